@@ -1,0 +1,86 @@
+#include "errors/run_error.h"
+
+#include "errors/float_env.h"
+
+namespace kelvor {
+
+namespace {
+ErrorState g_state;
+}
+
+ErrorState& error_state() { return g_state; }
+
+std::string_view error_message(int number) {
+  switch (number) {
+    case kIllegalFunctionCall: return "Illegal function call";
+    case kOverflow: return "Overflow";
+    case kOutOfMemory: return "Out of memory";
+    case kDivisionByZero: return "Division by zero";
+    case kTypeMismatch: return "Type mismatch";
+    case kDeviceTimeout: return "Device timeout";
+    case kDeviceFault: return "Device fault";
+    case kOutOfPaper: return "Out of paper";
+    case kBadFileNameOrNumber: return "Bad file name or number";
+    case kFileNotFound: return "File not found";
+    case kBadFileMode: return "Bad file mode";
+    case kFileAlreadyOpen: return "File already open";
+    case kDeviceIoError: return "Device I/O error";
+    case kDiskFull: return "Disk full";
+    case kInputPastEnd: return "Input past end of file";
+    case kBadFileName: return "Bad file name";
+    case kTooManyFiles: return "Too many files";
+    case kDeviceUnavailable: return "Device unavailable";
+    case kPermissionDenied: return "Permission denied";
+    case kDiskNotReady: return "Disk not ready";
+    case kDiskMediaError: return "Disk-media error";
+    case kPathFileAccessError: return "Path/File access error";
+    case kPathNotFound: return "Path not found";
+    case kFeatureRemoved: return "Feature removed";
+    default: return "Unprintable error";
+  }
+}
+
+std::string_view internal_failure_message(InternalFailure failure) {
+  switch (failure) {
+    case InternalFailure::kStringSpaceCorrupt: return "String space corrupt";
+    case InternalFailure::kOutOfStackSpace: return "Out of stack space";
+    case InternalFailure::kOutOfMemory: return "Out of memory";
+  }
+  return "String space corrupt";
+}
+
+void raise_error(int number) {
+  ErrorState& s = g_state;
+  // 1. An error while an answer is cut: line entry reports it and asks again.
+  if (s.cutting_answer) throw AnswerCutError{number};
+  // 2. and 3.
+  s.last_error = number;
+  reset_floating_point();
+  // 4. A numbered error under an armed, idle trap goes to the run's handler.
+  if (s.trap != TrapHandler::kNone && !s.handling) {
+    s.handling = true;
+    throw TrappedError{number};
+  }
+  // 5. Fatal.
+  s.handling = false;
+  s.exit_status = 255;
+  throw FatalError{number};
+}
+
+void raise_internal_failure(InternalFailure failure) {
+  ErrorState& s = g_state;
+  s.cutting_answer = false;
+  s.handling = false;
+  s.last_error = kUnprintableError;  // no number of its own, but the pause follows
+  s.exit_status = 255;
+  reset_floating_point();
+  throw FatalError{0, failure};
+}
+
+void set_error_trap(TrapHandler handler) { g_state.trap = handler; }
+void clear_error_trap() { g_state.trap = TrapHandler::kNone; }
+void resume_after_trap() { g_state.handling = false; }
+void set_cutting_answer(bool cutting) { g_state.cutting_answer = cutting; }
+void set_call_site(CallSite site) { g_state.site = site; }
+
+}  // namespace kelvor
