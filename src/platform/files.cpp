@@ -1,0 +1,409 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/signals.h"
+
+namespace kelvor::platform {
+
+namespace {
+
+int g_start_folder = AT_FDCWD;
+
+constexpr int kMaxSavedModes = 8;
+struct SavedMode {
+  int handle = -1;
+  termios settings{};
+};
+SavedMode g_saved_modes[kMaxSavedModes];
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// openat below the start folder.  RESOLVE_BENEATH refuses every way out of
+// it, through "..", an absolute link or a link that climbs.
+int open_beneath(const std::string& relative, int flags, mode_t mode) {
+  const char* path = relative.empty() ? "." : relative.c_str();
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  for (;;) {
+    long fd = syscall(SYS_openat2, g_start_folder, path, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EINTR) {
+      check_pending_signal();
+      continue;
+    }
+    if (errno != ENOSYS) return -1;
+    int plain = openat(g_start_folder, path, flags, mode);
+    if (plain >= 0 || errno != EINTR) return plain;
+    check_pending_signal();
+  }
+}
+
+enum class Lookup { kFound, kMissing, kFailed };
+
+// Finds the host name of one canonical component in a directory.
+Lookup find_entry(const std::string& directory, std::string_view component, std::string& host_name) {
+  int fd = open_beneath(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Lookup::kMissing : Lookup::kFailed;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return Lookup::kFailed;
+  }
+  bool exact = false, found = false;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name == component) {
+      host_name.assign(name);
+      exact = true;
+      break;
+    }
+    if (ascii_equal_ignoring_case(name, component) && (!found || name < host_name)) {
+      host_name.assign(name);
+      found = true;
+    }
+  }
+  closedir(dir);
+  return exact || found ? Lookup::kFound : Lookup::kMissing;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// A last component NUL or CON, with or without an extension, is a device.
+const char* reserved_device(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find('.'));
+  if (ascii_equal_ignoring_case(stem, "NUL")) return "/dev/null";
+  if (ascii_equal_ignoring_case(stem, "CON")) return "/dev/tty";
+  return nullptr;
+}
+
+struct Resolved {
+  Condition condition = Condition::kOk;
+  std::string relative;     // host path below the start folder, when found
+  std::string missing;      // the canonical last component, when it does not exist
+  const char* device = nullptr;
+};
+
+Resolved resolve(std::string_view path) {
+  Resolved r;
+  std::size_t i = (path.size() >= 2 && path[1] == ':') ? 2 : 0;
+  std::string directory;
+  for (;;) {
+    while (i < path.size() && is_separator(path[i])) ++i;
+    if (i >= path.size()) {
+      // The path names a directory, not a file.
+      r.condition = Condition::kDenied;
+      return r;
+    }
+    std::size_t end = i;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    std::string_view component = path.substr(i, end - i);
+    std::size_t next = end;
+    while (next < path.size() && is_separator(path[next])) ++next;
+    bool last = next >= path.size();
+    if (last && (r.device = reserved_device(component)) != nullptr) return r;
+    std::string host;
+    switch (find_entry(directory, component, host)) {
+      case Lookup::kFound: break;
+      case Lookup::kMissing:
+        r.condition = last ? Condition::kFileNotFound : Condition::kPathNotFound;
+        if (last) {
+          r.missing.assign(component);
+          r.relative = directory;
+        }
+        return r;
+      case Lookup::kFailed:
+        r.condition = errno == EMFILE || errno == ENFILE ? Condition::kNoHandles : Condition::kPathNotFound;
+        return r;
+    }
+    if (!directory.empty()) directory += '/';
+    directory += host;
+    if (last) {
+      r.relative = directory;
+      return r;
+    }
+    i = next;
+  }
+}
+
+Condition open_condition(int error) {
+  switch (error) {
+    case ENOENT: return Condition::kFileNotFound;
+    case ENOTDIR: return Condition::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return Condition::kNoHandles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EXDEV:
+    case ELOOP: return Condition::kDenied;
+    case EWOULDBLOCK:
+    case ETXTBSY: return Condition::kSharing;
+    case EROFS: return Condition::kWriteProtected;
+    case ENXIO:
+    case ENODEV: return Condition::kNoSuchUnit;
+    case ENOMEDIUM: return Condition::kDriveNotReady;
+    case EMEDIUMTYPE: return Condition::kUnknownMedium;
+    case EIO: return Condition::kDeviceFailure;
+    default: return Condition::kOther;
+  }
+}
+
+Condition create_condition(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return Condition::kCreateNoRoom;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EXDEV:
+    case ELOOP: return Condition::kCreateDenied;
+    case ENOENT:
+    case ENOTDIR: return Condition::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return Condition::kNoHandles;
+    case EROFS: return Condition::kWriteProtected;
+    case EIO: return Condition::kDeviceFailure;
+    default: return Condition::kCreateFailed;
+  }
+}
+
+Condition io_condition(int error, bool char_device) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Condition::kShortWrite;
+    case EWOULDBLOCK:
+    case ETXTBSY: return Condition::kSharing;
+    case EACCES:
+    case EPERM: return Condition::kDenied;
+    case EROFS: return Condition::kWriteProtected;
+    case ENXIO:
+    case ENODEV: return Condition::kNoSuchUnit;
+    case ENOMEDIUM: return Condition::kDriveNotReady;
+    case EMEDIUMTYPE: return Condition::kUnknownMedium;
+    case ETIMEDOUT: return char_device ? Condition::kCharDeviceNotReady : Condition::kDeviceFailure;
+    case EIO: return Condition::kDeviceFailure;
+    default: return char_device ? Condition::kDeviceFailure : Condition::kOther;
+  }
+}
+
+// Finishes an open: blocking reads and writes from here on, and what the
+// handle is.  O_NONBLOCK at the open keeps a FIFO without a peer from hanging.
+OpenedFile describe(int fd) {
+  OpenedFile f;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  struct stat st{};
+  if (fstat(fd, &st) != 0) {
+    f.condition = Condition::kOther;
+    close(fd);
+    return f;
+  }
+  f.handle = fd;
+  f.char_device = S_ISCHR(st.st_mode);
+  f.console = f.char_device && isatty(fd);
+  f.device = st.st_dev;
+  f.inode = st.st_ino;
+  return f;
+}
+
+OpenedFile failed(Condition c) {
+  OpenedFile f;
+  f.condition = c;
+  return f;
+}
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
+
+bool is_device_failure(Condition c) { return c >= Condition::kWriteProtected; }
+
+void set_start_folder() {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) g_start_folder = fd;
+}
+
+OpenedFile open_device(const char* node, bool for_writing) {
+  int fd;
+  do {
+    fd = open(node, (for_writing ? O_WRONLY : O_RDONLY) | kOpenFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failed(open_condition(errno));
+  return describe(fd);
+}
+
+OpenedFile open_for_reading(std::string_view path) {
+  Resolved r = resolve(path);
+  if (r.device != nullptr) return open_device(r.device, false);
+  if (r.condition != Condition::kOk) return failed(r.condition);
+  int fd = open_beneath(r.relative, O_RDONLY | kOpenFlags, 0);
+  if (fd < 0) return failed(open_condition(errno));
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return failed(Condition::kDenied);
+  }
+  return describe(fd);
+}
+
+OpenedFile open_for_writing(std::string_view path) {
+  Resolved r = resolve(path);
+  if (r.device != nullptr) return open_device(r.device, true);
+  if (r.condition == Condition::kFileNotFound && !r.missing.empty()) {
+    std::string created = r.relative.empty() ? r.missing : r.relative + "/" + r.missing;
+    int fd = open_beneath(created, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return failed(create_condition(errno));
+    close(fd);
+    r.relative = created;
+  } else if (r.condition != Condition::kOk) {
+    return failed(r.condition);
+  }
+  int fd = open_beneath(r.relative, O_WRONLY | kOpenFlags, 0);
+  if (fd < 0) return failed(open_condition(errno));
+  return describe(fd);
+}
+
+IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device) {
+  for (;;) {
+    ssize_t n = read(handle, buffer, size);
+    if (n >= 0) {
+      check_pending_signal();
+      return {Condition::kOk, static_cast<std::size_t>(n)};
+    }
+    if (errno == EINTR) {
+      check_pending_signal();
+      continue;
+    }
+    if (errno == EISDIR) return {Condition::kDenied, 0};
+    return {io_condition(errno, char_device), 0};
+  }
+}
+
+IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device) {
+  if (size == 0) {
+    off_t at = lseek(handle, 0, SEEK_CUR);
+    if (at >= 0 && ftruncate(handle, at) != 0 && errno != EINVAL) return {io_condition(errno, char_device), 0};
+    return {Condition::kOk, 0};
+  }
+  const char* p = static_cast<const char*>(bytes);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(handle, p + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      check_pending_signal();
+      continue;
+    }
+    Condition c = n == 0 ? Condition::kShortWrite : io_condition(errno, char_device);
+    check_pending_signal();
+    return {c, done};
+  }
+  check_pending_signal();
+  return {Condition::kOk, done};
+}
+
+Condition close_handle(int handle) {
+  restore_mode(handle);
+  if (close(handle) == 0 || errno == EINTR) return Condition::kOk;
+  return io_condition(errno, false);
+}
+
+bool set_raw_mode(int handle) {
+  termios t{};
+  if (tcgetattr(handle, &t) != 0) return errno == ENOTTY || errno == EINVAL;  // not a terminal: nothing to do
+  for (SavedMode& s : g_saved_modes) {
+    if (s.handle == -1) {
+      s.handle = handle;
+      s.settings = t;
+      break;
+    }
+  }
+  cfmakeraw(&t);
+  return tcsetattr(handle, TCSANOW, &t) == 0;
+}
+
+void restore_mode(int handle) {
+  for (SavedMode& s : g_saved_modes) {
+    if (s.handle == handle) {
+      tcsetattr(handle, TCSANOW, &s.settings);
+      s.handle = -1;
+    }
+  }
+}
+
+bool set_serial_line(int handle, std::string_view options) {
+  std::size_t i = 0;
+  auto number = [&](long& out) {
+    std::size_t start = i;
+    out = 0;
+    while (i < options.size() && options[i] >= '0' && options[i] <= '9' && out < 1000000) out = out * 10 + (options[i++] - '0');
+    return i > start;
+  };
+  long speed = 0, data = 8, stop = 1;
+  char parity = 'N';
+  if (!number(speed)) return false;
+  if (i < options.size() && options[i] == ',') {
+    ++i;
+    if (i < options.size() && options[i] != ',') parity = static_cast<char>(options[i++] & ~0x20);
+    if (i < options.size() && options[i] == ',') {
+      ++i;
+      if (!number(data)) return false;
+      if (i < options.size() && options[i] == ',') {
+        ++i;
+        if (!number(stop)) return false;
+      }
+    }
+  }
+  if (i != options.size()) return false;
+  speed_t s;
+  switch (speed) {
+    case 300: s = B300; break;
+    case 1200: s = B1200; break;
+    case 2400: s = B2400; break;
+    case 4800: s = B4800; break;
+    case 9600: s = B9600; break;
+    case 19200: s = B19200; break;
+    default: return false;
+  }
+  if (parity != 'N' && parity != 'E' && parity != 'O') return false;
+  if (data < 5 || data > 8 || stop < 1 || stop > 2) return false;
+  termios t{};
+  if (tcgetattr(handle, &t) != 0) return false;
+  cfsetspeed(&t, s);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
+  t.c_cflag |= data == 5 ? CS5 : data == 6 ? CS6 : data == 7 ? CS7 : CS8;
+  if (parity != 'N') t.c_cflag |= PARENB | (parity == 'O' ? PARODD : 0);
+  if (stop == 2) t.c_cflag |= CSTOPB;
+  return tcsetattr(handle, TCSANOW, &t) == 0;
+}
+
+bool device_exists(const char* node) { return access(node, F_OK) == 0; }
+
+}  // namespace kelvor::platform

@@ -1,0 +1,67 @@
+#include "platform/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/terminal.h"
+
+namespace kelvor::platform {
+
+namespace {
+
+volatile sig_atomic_t g_pending = 0;
+volatile sig_atomic_t g_acting = 0;
+TerminationRoutine g_routine = nullptr;
+
+void note_signal(int signal) { g_pending = signal; }
+
+void crash(int signal) {
+  restore_terminal_from_signal();
+  // SA_RESETHAND has put the default action back.
+  raise(signal);
+}
+
+}  // namespace
+
+void install_signal_handlers(TerminationRoutine routine) {
+  g_routine = routine;
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, nullptr);
+
+  struct sigaction note{};
+  note.sa_handler = note_signal;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = 0;  // no SA_RESTART: a blocked read returns and the signal is acted on
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &note, nullptr);
+
+  struct sigaction fault{};
+  fault.sa_handler = crash;
+  sigemptyset(&fault.sa_mask);
+  fault.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(s, &fault, nullptr);
+}
+
+void check_pending_signal() {
+  int signal = g_pending;
+  if (signal == 0 || g_acting) return;
+  g_acting = 1;
+  if (g_routine != nullptr) g_routine(signal);
+  die_by_signal(signal);
+}
+
+void die_by_signal(int signal) {
+  restore_terminal();
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(signal, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+}  // namespace kelvor::platform

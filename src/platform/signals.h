@@ -1,0 +1,19 @@
+// Signals.  SIGINT and SIGPIPE are ignored for the whole run.  SIGTERM,
+// SIGHUP and SIGQUIT are only noted by their handler; the program acts on one
+// at its next system call (check_pending_signal), outside the handler, by
+// calling the termination routine that start-up registered: it closes every
+// channel, puts the terminal back and ends the process by the same signal.  A
+// crash signal only puts the terminal back and is raised again.
+#pragma once
+
+namespace kelvor::platform {
+
+using TerminationRoutine = void (*)(int signal);
+
+void install_signal_handlers(TerminationRoutine routine);
+// Acts on a noted termination signal; returns at once when there is none.
+void check_pending_signal();
+// Ends the process by the signal, with its default action.
+[[noreturn]] void die_by_signal(int signal);
+
+}  // namespace kelvor::platform

@@ -1,0 +1,163 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/signals.h"
+
+namespace kelvor::platform {
+
+namespace {
+
+bool g_stdin_console = false;
+bool g_stdout_console = false;
+int g_columns = 80;
+int g_screen = -1;         // where the screen's bytes go
+int g_keyboard = -1;       // the terminal keys are read from
+bool g_have_saved = false;
+termios g_saved{};
+bool g_raw = false;
+
+char g_stdin_buffer[4096];
+std::size_t g_stdin_size = 0, g_stdin_pos = 0;
+bool g_stdin_end = false;
+
+void write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      check_pending_signal();
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void init_console() {
+  g_stdin_console = isatty(STDIN_FILENO);
+  g_stdout_console = isatty(STDOUT_FILENO);
+  if (g_stdin_console) {
+    g_keyboard = STDIN_FILENO;
+    if (tcgetattr(g_keyboard, &g_saved) == 0) g_have_saved = true;
+  }
+  if (g_stdout_console) {
+    g_screen = STDOUT_FILENO;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) g_columns = ws.ws_col > 254 ? 254 : ws.ws_col;
+  } else if (g_stdin_console) {
+    g_screen = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (g_screen < 0) g_screen = STDIN_FILENO;
+  }
+}
+
+bool stdin_is_console() { return g_stdin_console; }
+bool stdout_is_console() { return g_stdout_console; }
+int console_columns() { return g_columns; }
+
+void write_stdout(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+
+void write_screen(std::string_view bytes) {
+  if (g_screen >= 0) write_all(g_screen, bytes);
+}
+
+bool have_screen() { return g_screen >= 0; }
+
+void enter_raw_mode() {
+  if (!g_have_saved || g_raw) return;
+  termios t = g_saved;
+  cfmakeraw(&t);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(g_keyboard, TCSANOW, &t);
+  g_raw = true;
+}
+
+void leave_raw_mode() {
+  if (!g_raw) return;
+  tcsetattr(g_keyboard, TCSANOW, &g_saved);
+  g_raw = false;
+}
+
+int read_keyboard_byte(int timeout_ms) {
+  if (g_keyboard < 0) return kEnd;
+  for (;;) {
+    pollfd p{g_keyboard, POLLIN, 0};
+    int r = poll(&p, 1, timeout_ms);
+    if (r < 0) {
+      if (errno == EINTR) {
+        check_pending_signal();
+        continue;
+      }
+      return kEnd;
+    }
+    if (r == 0) return kTimeout;
+    unsigned char byte;
+    ssize_t n = read(g_keyboard, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      check_pending_signal();
+      continue;
+    }
+    return kEnd;
+  }
+}
+
+bool key_waiting() {
+  if (g_keyboard < 0) return false;
+  pollfd p{g_keyboard, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void discard_waiting_keys() {
+  if (g_keyboard >= 0) tcflush(g_keyboard, TCIFLUSH);
+}
+
+int read_stdin_byte() {
+  if (g_stdin_pos == g_stdin_size) {
+    if (g_stdin_end) return kEnd;
+    for (;;) {
+      ssize_t n = read(STDIN_FILENO, g_stdin_buffer, sizeof g_stdin_buffer);
+      if (n > 0) {
+        g_stdin_size = static_cast<std::size_t>(n);
+        g_stdin_pos = 0;
+        break;
+      }
+      if (n < 0 && errno == EINTR) {
+        check_pending_signal();
+        continue;
+      }
+      g_stdin_end = true;
+      return kEnd;
+    }
+  }
+  return static_cast<unsigned char>(g_stdin_buffer[g_stdin_pos++]);
+}
+
+void sleep_milliseconds(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) check_pending_signal();
+}
+
+void restore_terminal() {
+  if (g_have_saved) tcsetattr(g_keyboard, TCSANOW, &g_saved);
+  g_raw = false;
+}
+
+void restore_terminal_from_signal() {
+  if (g_have_saved) tcsetattr(g_keyboard, TCSANOW, &g_saved);
+}
+
+}  // namespace kelvor::platform

@@ -1,0 +1,46 @@
+// The console: standard input and output, the terminal behind them, raw mode
+// for the keyboard, and the screen that the echo of line entry goes to.
+#pragma once
+
+#include <string_view>
+
+namespace kelvor::platform {
+
+// Asks once whether standard input and standard output are terminals, saves
+// the terminal settings and finds the screen's width.
+void init_console();
+
+bool stdin_is_console();
+bool stdout_is_console();
+// The console's line width: the terminal's columns at start-up (at most 254,
+// 80 when the query fails) when standard output is a terminal, else 80.
+int console_columns();
+
+// Standard output; write errors (a closed pipe) are ignored.
+void write_stdout(std::string_view bytes);
+// The terminal: standard output when it is one, else the keyboard's terminal.
+void write_screen(std::string_view bytes);
+bool have_screen();
+
+// Raw mode of the keyboard: only while a line is read and during the pause.
+void enter_raw_mode();
+void leave_raw_mode();
+// A byte from the keyboard in raw mode: the byte, kTimeout when none came
+// within timeout_ms (negative: wait for ever), or kEnd when the terminal is gone.
+inline constexpr int kTimeout = -1;
+inline constexpr int kEnd = -2;
+int read_keyboard_byte(int timeout_ms);
+bool key_waiting();
+void discard_waiting_keys();
+
+// Redirected standard input, byte by byte: the byte, or kEnd.
+int read_stdin_byte();
+
+void sleep_milliseconds(int ms);
+
+// Puts the terminal settings found at start-up back.
+void restore_terminal();
+// The same, with only async-signal-safe calls.
+void restore_terminal_from_signal();
+
+}  // namespace kelvor::platform

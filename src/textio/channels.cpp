@@ -1,0 +1,311 @@
+#include "textio/channels.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "errors/device_error.h"
+#include "errors/run_error.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
+#include "textio/console_output.h"
+#include "textio/full_path.h"
+
+namespace kelvor {
+
+namespace {
+
+std::array<std::unique_ptr<Channel>, 256> g_table;
+std::uint32_t g_next_order = 0;
+
+struct DeviceName {
+  const char* name;
+  std::int8_t number;
+  bool input, output;
+};
+constexpr DeviceName kDevices[] = {
+    {"KYBD", kKeyboardDevice, true, false}, {"SCRN", kScreenDevice, false, true},
+    {"CONS", kConsoleDevice, false, true},  {"COM1", kCom1Device, true, true},
+    {"COM2", kCom2Device, true, true},      {"LPT1", kLpt1Device, false, true},
+    {"LPT2", kLpt2Device, false, true},     {"LPT3", kLpt3Device, false, true},
+    {"PIPE", kPipeDevice, false, false},
+};
+
+unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+const DeviceName* device_of(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return nullptr;
+  for (const DeviceName& d : kDevices) {
+    bool same = true;
+    for (int i = 0; i < 4; ++i) same = same && upper(static_cast<unsigned char>(name[i])) == d.name[i];
+    if (same) return &d;
+  }
+  return nullptr;
+}
+
+DeviceFailure failure_of(platform::Condition c) {
+  using platform::Condition;
+  switch (c) {
+    case Condition::kSharing: return DeviceFailure::kSharingViolation;
+    case Condition::kWriteProtected: return DeviceFailure::kWriteProtected;
+    case Condition::kNoSuchUnit: return DeviceFailure::kNoSuchUnit;
+    case Condition::kDriveNotReady: return DeviceFailure::kDriveNotReady;
+    case Condition::kUnknownMedium: return DeviceFailure::kUnknownMedium;
+    case Condition::kCharDeviceNotReady: return DeviceFailure::kCharDeviceNotReady;
+    default: return DeviceFailure::kOther;
+  }
+}
+
+void remove_channel(Channel& channel) {
+  std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
+  if (gone->handle >= 0) platform::close_handle(gone->handle);
+}
+
+// Closes and removes a channel whose write-out failed, then raises its error.
+[[noreturn]] void fail_write(Channel& channel, platform::Condition c, bool short_write) {
+  bool char_device = channel.char_device;
+  remove_channel(channel);
+  if (platform::is_device_failure(c)) raise_device_error(failure_of(c));
+  if (char_device) raise_error(kDeviceIoError);
+  if (short_write) raise_error(kDiskFull);
+  raise_error(c == platform::Condition::kSharing ? kPermissionDenied : kPathFileAccessError);
+}
+
+void write_out(Channel& channel, const unsigned char* bytes, std::size_t size) {
+  platform::IoResult r = platform::write_block(channel.handle, bytes, size, channel.char_device);
+  if (r.condition == platform::Condition::kOk && r.count == size) return;
+  bool short_write = r.condition == platform::Condition::kShortWrite ||
+                     (r.condition == platform::Condition::kOk && r.count < size);
+  // A console-output device may take one byte less.
+  if (short_write && channel.char_device && channel.console && r.count + 1 == size) return;
+  fail_write(channel, short_write ? platform::Condition::kShortWrite : r.condition, short_write);
+}
+
+void open_device_channel(const DeviceName& d, std::string_view name, std::uint8_t number, std::uint8_t mode) {
+  if (d.number == kPipeDevice) raise_error(kFeatureRemoved);
+  if ((mode == kInputMode && !d.input) || (mode == kOutputMode && !d.output)) raise_error(kBadFileMode);
+  std::string_view options = name.substr(5);
+  auto channel = std::make_unique<Channel>();
+  channel->number = number;
+  channel->mode = mode;
+  channel->device = d.number;
+  channel->full_path.assign(name);
+  channel->buffer_size = 0;
+  if (d.number == kKeyboardDevice && !platform::stdin_is_console()) raise_error(kDeviceUnavailable);
+  const char* node = nullptr;
+  const char* fallback = nullptr;
+  switch (d.number) {
+    case kCom1Device: node = "/dev/ttyS0"; break;
+    case kCom2Device: node = "/dev/ttyS1"; break;
+    case kLpt1Device: node = "/dev/lp0"; fallback = "/dev/usb/lp0"; break;
+    case kLpt2Device: node = "/dev/lp1"; fallback = "/dev/usb/lp1"; break;
+    case kLpt3Device: node = "/dev/lp2"; fallback = "/dev/usb/lp2"; break;
+    default: break;
+  }
+  if (d.number <= kLpt1Device) {
+    std::size_t b = options.find_first_not_of(' ');
+    std::size_t e = options.find_last_not_of(' ');
+    std::string_view trimmed = b == std::string_view::npos ? std::string_view() : options.substr(b, e - b + 1);
+    bool bin = trimmed.size() == 3 && upper(trimmed[0]) == 'B' && upper(trimmed[1]) == 'I' && upper(trimmed[2]) == 'N';
+    if (!trimmed.empty() && !bin) raise_error(kBadFileName);
+  }
+  if (node != nullptr) {
+    if (!platform::device_exists(node) && (fallback == nullptr || !platform::device_exists(fallback))) {
+      raise_error(kDeviceUnavailable);
+    }
+    if (!platform::device_exists(node)) node = fallback;
+    platform::OpenedFile f = platform::open_device(node, mode == kOutputMode);
+    if (f.condition != platform::Condition::kOk) raise_error(kDeviceUnavailable);
+    channel->handle = f.handle;
+    if (d.number == kCom1Device || d.number == kCom2Device) {
+      platform::set_raw_mode(f.handle);
+      platform::set_serial_line(f.handle, options);
+    }
+  }
+  channel->order = g_next_order++;
+  g_table[number] = std::move(channel);
+}
+
+void map_open_failure(platform::Condition c, std::uint8_t mode) {
+  using platform::Condition;
+  if (platform::is_device_failure(c)) raise_device_error(failure_of(c));
+  switch (c) {
+    case Condition::kPathNotFound: raise_error(kPathNotFound);
+    case Condition::kNoHandles: raise_error(kTooManyFiles);
+    case Condition::kSharing: raise_error(kPermissionDenied);
+    case Condition::kDenied: raise_error(kPathFileAccessError);
+    case Condition::kCreateDenied: raise_error(kPathFileAccessError);
+    default: raise_error(mode == kInputMode ? kFileNotFound : kTooManyFiles);
+  }
+}
+
+// A file open on another channel conflicts unless both are for input.
+bool conflicts(const Channel& other, std::uint8_t mode) {
+  return other.device == kFileChannel && !(mode == kInputMode && other.mode == kInputMode);
+}
+
+}  // namespace
+
+void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode_word) {
+  // 1. and 2.
+  if ((number >> 8) != 0 || name.empty()) raise_error(kBadFileNameOrNumber);
+  // 3.
+  const DeviceName* device = device_of(name);
+  FullPath path;
+  if (device == nullptr) {
+    path = build_full_path(name);
+    if (path.last_has_wildcard) raise_error(kBadFileName);
+  }
+  // 4. and 5.
+  if (number == 0 || number > 255) raise_error(kBadFileNameOrNumber);
+  if (g_table[number]) raise_error(kFileAlreadyOpen);
+  if (record_length != -1 && record_length <= 0) raise_error(kIllegalFunctionCall);
+  std::uint8_t mode = static_cast<std::uint8_t>(mode_word & 0xFF);
+  // 6.
+  if (device != nullptr) {
+    open_device_channel(*device, name, static_cast<std::uint8_t>(number), mode);
+    return;
+  }
+  // 7.1 The same file by its canonical name.
+  for (const auto& other : g_table) {
+    if (other && conflicts(*other, mode) && other->full_path == path.text) raise_error(kFileAlreadyOpen);
+  }
+  // 7.2 and 7.3
+  platform::OpenedFile f =
+      mode == kOutputMode ? platform::open_for_writing(path.text) : platform::open_for_reading(path.text);
+  if (f.condition != platform::Condition::kOk) map_open_failure(f.condition, mode);
+  // The same file by its identity: another spelling, a link.
+  for (const auto& other : g_table) {
+    if (other && conflicts(*other, mode) && other->file_device == f.device && other->file_inode == f.inode) {
+      platform::close_handle(f.handle);
+      raise_error(kFileAlreadyOpen);
+    }
+  }
+  // 7.4 and 7.5
+  std::unique_ptr<Channel> channel(new (std::nothrow) Channel);
+  std::uint16_t size = record_length == -1 ? 512 : static_cast<std::uint16_t>(record_length);
+  if (f.char_device) size = 1;
+  if (channel) channel->buffer.reset(new (std::nothrow) unsigned char[size]);
+  if (!channel || !channel->buffer) {
+    platform::close_handle(f.handle);
+    raise_error(kOutOfMemory);
+  }
+  channel->number = static_cast<std::uint8_t>(number);
+  channel->mode = mode;
+  channel->handle = f.handle;
+  channel->full_path = std::move(path.text);
+  channel->file_device = f.device;
+  channel->file_inode = f.inode;
+  channel->char_device = f.char_device;
+  channel->console = f.console;
+  channel->buffer_size = size;
+  if (f.char_device) {
+    if (!platform::set_raw_mode(f.handle)) {
+      platform::close_handle(f.handle);
+      raise_error(kDeviceIoError);
+    }
+  } else if (mode == kOutputMode) {
+    channel->pending_truncation = true;
+  }
+  channel->order = g_next_order++;
+  g_table[number] = std::move(channel);
+}
+
+Channel& find_channel(unsigned number) {
+  if (number == 0 || number > 255 || !g_table[number]) raise_error(kBadFileNameOrNumber);
+  return *g_table[number];
+}
+
+bool channel_is_open(unsigned number) { return number >= 1 && number <= 255 && g_table[number]; }
+
+void flush_channel(Channel& channel) {
+  if (channel.mode != kOutputMode || channel.device != kFileChannel) return;
+  // 1. The old content of the file is cut away at the first write-out.
+  if (channel.pending_truncation) {
+    channel.pending_truncation = false;
+    platform::IoResult r = platform::write_block(channel.handle, nullptr, 0, channel.char_device);
+    if (r.condition != platform::Condition::kOk) fail_write(channel, r.condition, false);
+  }
+  // 2.
+  std::size_t waiting = channel.position;
+  channel.position = 0;
+  if (waiting == 0) return;
+  // 3. and 4.
+  write_out(channel, channel.buffer.get(), waiting);
+}
+
+void close_channel(Channel& channel) {
+  if (channel.device == kFileChannel && channel.mode == kOutputMode && !channel.char_device) flush_channel(channel);
+  std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
+  if (gone->handle < 0) return;
+  platform::Condition c = platform::close_handle(gone->handle);
+  if (c == platform::Condition::kOk) return;
+  if (platform::is_device_failure(c)) raise_device_error(failure_of(c));
+  raise_error(gone->char_device ? kDeviceIoError : kPathFileAccessError);
+}
+
+void close_all_channels() {
+  for (;;) {
+    Channel* first = nullptr;
+    for (const auto& c : g_table) {
+      if (c && (first == nullptr || c->order < first->order)) first = c.get();
+    }
+    if (first == nullptr) return;
+    close_channel(*first);
+  }
+}
+
+void write_channel_bytes(Channel& channel, std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t size = text.size();
+  if (channel.device != kFileChannel) {
+    switch (channel.device) {
+      case kScreenDevice: write_screen_device(text); return;
+      case kConsoleDevice: platform::write_stdout(text); return;
+      default: {
+        platform::IoResult r = platform::write_block(channel.handle, bytes, size, true);
+        if (r.condition != platform::Condition::kOk || r.count != size) fail_write(channel, r.condition, false);
+        return;
+      }
+    }
+  }
+  // Column: bytes of 32 and above count, CR goes back to 0; 8 bits wide.
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] >= 32) {
+      ++channel.column;
+    } else if (bytes[i] == 13) {
+      channel.column = 0;
+    }
+  }
+  if (channel.char_device) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (bytes[i] == 0x1A) continue;
+      if (channel.position == channel.buffer_size) flush_channel(channel);
+      channel.buffer[channel.position++] = bytes[i];
+    }
+    return;
+  }
+  while (size > 0) {
+    if (channel.position == channel.buffer_size) {
+      flush_channel(channel);
+      if (size >= channel.buffer_size) {
+        write_out(channel, bytes, size);
+        return;
+      }
+    }
+    std::size_t n = channel.buffer_size - channel.position;
+    if (n > size) n = size;
+    std::memcpy(channel.buffer.get() + channel.position, bytes, n);
+    channel.position = static_cast<std::uint16_t>(channel.position + n);
+    bytes += n;
+    size -= n;
+  }
+}
+
+void write_channel_line_end(Channel& channel) {
+  bool cr_only = channel.device == kScreenDevice || channel.device == kCom1Device || channel.device == kCom2Device;
+  write_channel_bytes(channel, cr_only ? std::string_view("\r") : std::string_view("\r\n"));
+  if (channel.device == kFileChannel && channel.char_device) flush_channel(channel);
+}
+
+}  // namespace kelvor

@@ -1,0 +1,69 @@
+// Numbered channels: the channel table, opening, the 512-byte buffer of a
+// file channel and closing.  Channel 0, the console, is not in the table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kelvor {
+
+enum ChannelModeCode : std::uint8_t { kInputMode = 1, kOutputMode = 2 };
+
+enum DeviceNumber : std::int8_t {
+  kFileChannel = 0,
+  kKeyboardDevice = -2,
+  kScreenDevice = -3,
+  kConsoleDevice = -4,
+  kCom1Device = -5,
+  kCom2Device = -6,
+  kLpt1Device = -7,
+  kLpt2Device = -8,
+  kLpt3Device = -9,
+  kPipeDevice = -10,
+};
+
+struct Channel {
+  std::uint8_t number = 0;
+  std::uint8_t mode = 0;
+  int handle = -1;
+  std::int8_t device = kFileChannel;
+  std::uint8_t line_width = 255;
+  // flags
+  bool exhausted = false;
+  bool pending_truncation = false;
+  bool char_device = false;
+  bool console = false;
+  std::uint16_t buffer_size = 512;
+  std::uint16_t bytes_in_buffer = 0;
+  std::uint16_t position = 0;  // input: next byte; output: bytes waiting
+  std::uint8_t column = 0;
+  std::unique_ptr<unsigned char[]> buffer;
+  std::string full_path;
+  std::uint64_t file_device = 0, file_inode = 0;
+  std::uint32_t order = 0;  // opening order: close_all_channels closes the first first
+  int pushed_back = -1;     // device channels: a byte stepped back over
+};
+
+// Opens a channel; raises its run-time error on failure, leaving no record.
+void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode);
+// The open channel of a number; error 52 when it is 0, above 255 or not open.
+Channel& find_channel(unsigned number);
+bool channel_is_open(unsigned number);
+
+void flush_channel(Channel& channel);
+void close_channel(Channel& channel);
+// Closes every channel.  When an error is raised by one close, the others
+// stay open and the error goes up; the end of the program calls again.
+void close_all_channels();
+
+// The byte sink of an output channel: appends the bytes to its buffer,
+// writing out a full buffer first (device channels write through at once).
+void write_channel_bytes(Channel& channel, std::string_view bytes);
+
+// The line end of an output channel: CR LF, or CR alone for the screen and
+// serial devices.  Flushes a character-device file channel.
+void write_channel_line_end(Channel& channel);
+
+}  // namespace kelvor
