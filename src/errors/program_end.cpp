@@ -16,8 +16,12 @@ constexpr int kPauseDelayMs = 300;
 // Marks the break end so that the pause follows; no run-time error has it.
 constexpr int kBreakMark = 0x100;
 
+// The report's own line ends are line ends of the console, once each.
 void write_report(const FatalError& error) {
-  write_console_text(fatal_report(error, error_state().site));
+  std::string text = fatal_report(error, error_state().site);
+  write_console_line_end();
+  write_console_text(std::string_view(text).substr(2, text.size() - 4));
+  write_console_line_end();
 }
 
 // Each error raised while a channel closes gets its own report; the
