@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +67,10 @@ class StartFolder {
   }
 
   // Runs kelvor here; stdin gets the bytes and then its end.
+  // file_size_limit: RLIMIT_FSIZE for the child, with SIGXFSZ ignored, so
+  // that writes past it fail with EFBIG.
   RunResult run(const std::string& input, const std::map<std::string, std::string>& env = {},
-                const std::filesystem::path& cwd = {}) const {
+                const std::filesystem::path& cwd = {}, long file_size_limit = -1) const {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) std::abort();
     pid_t pid = fork();
@@ -78,8 +81,18 @@ class StartFolder {
       close(in[1]);
       close(out[0]);
       close(out[1]);
+      if (file_size_limit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &lim);
+      }
       if (chdir((cwd.empty() ? path_ : cwd).c_str()) != 0) _exit(127);
-      unsetenv("NO87");
+      // KELVOR_TEST_NO87 runs every test with the software arithmetic.
+      if (getenv("KELVOR_TEST_NO87") != nullptr) {
+        setenv("NO87", "", 1);
+      } else {
+        unsetenv("NO87");
+      }
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
       _exit(127);
