@@ -214,6 +214,28 @@ TEST(ConversionRun, EndsWithTheFatalReportOfAnEmptyInputFile) {
   EXPECT_EQ(dir.read("OUT"), kHeading);
 }
 
+TEST(ConversionRun, ALongRedirectedLineLosesWholeGroupsOf16) {
+  StartFolder dir;
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += static_cast<char>('a' + i % 26);
+  RunResult r = dir.run(line + "\r\n\r\n");
+  std::string kept = line.substr(0, 240) + line.substr(288);
+  std::string name = kept;
+  for (char& c : name) c = static_cast<char>(c - 32);
+  EXPECT_EQ(r.out, kStart + kInputQuestion + "\a\a\a" + kept + "\r\n\r\nUnable to open the input file \r\n" + name +
+                       ".GAM\r\n\r\n" + ask_input("") + kEnd);
+}
+
+TEST(ConversionRun, EditingBytesFromRedirectedInput) {
+  StartFolder dir;
+  dir.write("DATA.GAM", kSmallInput);
+  // Backspace, Esc, Tab, Left with overwrite, and a line feed that is passed over.
+  RunResult r = dir.run(std::string("dax\bta\n\r\n") + "zzz\x1b" "oxt\x1d\x1du\x0e\t\r\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find(ask_input("data")), std::string::npos) << r.out;
+  EXPECT_TRUE(dir.exists("OUT"));
+}
+
 TEST(ConversionRun, RedirectedInputThatEndsInsideAnAnswer) {
   StartFolder dir;
   RunResult r = dir.run("data");

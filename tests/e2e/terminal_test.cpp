@@ -1,0 +1,194 @@
+// Line entry as a person types it, in a real terminal (tmux, 80x25).
+#include <gtest/gtest.h>
+
+#include "e2e/tmux_session.h"
+
+namespace kelvor::test {
+namespace {
+
+const std::string kData = "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n";
+const std::string kTable = kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n";
+const std::string kInQ = "Input file (.GAM assumed) or <Enter> only to end program? ";
+const std::string kOutQ = "Output file or <Enter> only to end program? ";
+
+class Terminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    dir_.write("DATA.GAM", kData);
+  }
+  // The failure line for an input answer shows the name the answer gave.
+  std::string failure(const std::string& name) { return "Unable to open the input file " + name + ".GAM"; }
+
+  StartFolder dir_;
+};
+
+TEST_F(Terminal, TheTranscript) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.type("nosuch");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(failure("NOSUCH")));
+  t.type("data");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kOutQ));
+  t.type("out.txt");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
+            "\n\n" + kInQ + "nosuch\n\nUnable to open the input file NOSUCH.GAM\n\n" + kInQ + "data\n" + kOutQ +
+                "out.txt\n\n\n");
+  EXPECT_EQ(dir_.read("OUT.TXT"), kTable);
+  EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
+}
+
+TEST_F(Terminal, EditingKeys) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  // Overwrite mode: Home, then typing replaces.
+  t.type("xyzw");
+  t.keys("Home");
+  t.type("ab");
+  t.keys("End");
+  t.type("q");
+  // Insert mode after Ins; Left keeps the line; Del removes under the cursor.
+  t.keys("Left Left IC");
+  t.type("12");
+  t.keys("Right DC");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(failure("ABZ12W")));
+  // Ctrl-Left and Ctrl-Right move by words, Ctrl-End cuts, Backspace deletes.
+  t.type("one two three");
+  t.keys("C-Left C-Left");
+  t.type("T");
+  t.keys("C-Right C-End BSpace");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(failure("ONE TWO")));
+  // A lone Esc clears the line; F1 and PgUp change nothing.
+  t.type("gone");
+  t.escape();
+  t.type("data");
+  t.keys("F1 PPage");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kOutQ));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+TEST_F(Terminal, ALongAnswerWrapsAndIsEditedAcrossTheWrap) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  std::string a(30, 'a');  // 22 fit after the question, 8 go on the next row
+  t.type(a);
+  ASSERT_TRUE(t.wait_for("\naaaaaaaa\n"));
+  EXPECT_EQ(t.cursor(), "8,3\n");
+  t.keys("Left Left Left Left Left Left Left Left Left Left");  // back across the wrap
+  EXPECT_TRUE(t.wait_for("", 100));
+  t.keys("IC");
+  t.type("XY");
+  ASSERT_TRUE(t.wait_for("\naaaaaaaaaa\n"));  // the row below holds two more now
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(failure(std::string(20, 'A') + "XY" + std::string(10, 'A')), 5000, true));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+TEST_F(Terminal, The256thCharacterIsRefused) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  std::string line;
+  for (int i = 0; i < 255; ++i) line += static_cast<char>('a' + i % 26);
+  t.type(line);
+  ASSERT_TRUE(t.wait_for(line.substr(230), 5000, true));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  t.type("Z");
+  t.keys("Enter");
+  std::string upper = line;
+  for (char& c : upper) c = static_cast<char>(c - 32);
+  ASSERT_TRUE(t.wait_for("file \n" + upper + ".GAM", 5000, true)) << t.joined();
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+TEST_F(Terminal, TwoTextsAreRefused) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.type("data,1");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kInQ + "data,1\n\nRedo from start\n" + kInQ));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+TEST_F(Terminal, TheBreakKeyAtTheOutputQuestion) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.type("data");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kOutQ));
+  t.type("abcdef");
+  t.keys("Home");
+  t.keys("C-c");
+  ASSERT_TRUE(t.wait_for(kOutQ + "abcdef*Break*\nHit any key to return to system"));
+  EXPECT_FALSE(t.wait_for("[exit", 600));  // keys typed during the pause's delay are discarded
+  t.type("x");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+  EXPECT_FALSE(dir_.exists("ABCDEF"));
+  EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
+}
+
+TEST_F(Terminal, ThePauseAfterAFatalReport) {
+  dir_.write("EMPTY.GAM", "");
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.type("empty");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kOutQ));
+  t.type("out");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("Input past end of file in line No line number in module KELVOR   at address "));
+  ASSERT_TRUE(t.wait_for("\n\nHit any key to return to system"));
+  EXPECT_FALSE(t.wait_for("[exit", 600));
+  t.keys("Right");  // a key of several bytes is taken whole
+  ASSERT_TRUE(t.wait_for("system\n[exit 255]")) << t.screen();
+  EXPECT_EQ(dir_.read("OUT"), kHeading);
+  EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
+}
+
+TEST_F(Terminal, FailureNamesFollowTheFitRuleOnTheScreen) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.type(std::string(46, 'f'));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("\nUnable to open the input file " + std::string(46, 'F') + ".GAM\n"));
+  t.type(std::string(47, 'g'));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("\nUnable to open the input file\n" + std::string(47, 'G') + ".GAM\n"));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+TEST_F(Terminal, AnswersFromAPipeAreEchoedOnTheScreen) {
+  TmuxSession t(dir_, "printf 'data\\r\\nout\\r\\n' |");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), "\n\n" + kInQ + "data\n" + kOutQ + "out\n\n\n");
+  EXPECT_EQ(dir_.read("OUT"), kTable);
+}
+
+
+TEST_F(Terminal, RedirectedOutputGetsTheAnswersAndTheScreenTheEcho) {
+  TmuxSession t(dir_, "", ">log.txt");
+  t.type("data");
+  ASSERT_TRUE(t.wait_for("data"));
+  t.keys("Left");  // the answer goes out from the cursor to the end, then whole
+  t.keys("Enter");
+  t.type("out");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen() << dir_.read("log.txt");
+  EXPECT_EQ(dir_.read("log.txt"), "\r\n\r\n" + kInQ + "adata\r\n" + kOutQ + "out\r\n\r\n\r\n");
+  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), "data\nout\n");
+  EXPECT_EQ(dir_.read("OUT"), kTable);
+}
+
+}  // namespace
+}  // namespace kelvor::test

@@ -1,0 +1,94 @@
+// kelvor in a real terminal: a detached tmux session of 80x25 on a private
+// server socket, typed at with send-keys and read with capture-pane.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "e2e/run_kelvor.h"
+
+namespace kelvor::test {
+
+inline std::string shell_output(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+inline std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+inline bool have_tmux() { return system("command -v tmux >/dev/null 2>&1") == 0; }
+
+class TmuxSession {
+ public:
+  // Starts kelvor in the folder; when it ends, the pane shows "[exit N]" and
+  // the terminal settings before and after, and stays open.
+  // before: put in front of the command (variables, a pipe); after: behind it (redirections).
+  explicit TmuxSession(const StartFolder& dir, const std::string& before = "", const std::string& after = "") {
+    static int count = 0;
+    socket_ = "kelvor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    std::string script = "cd " + shell_quote(dir.path().string()) + " && stty -g > stty.before && " + before + " " +
+                         KELVOR_BINARY + " " + after + "; rc=$?; stty -g > stty.after; echo \"[exit $rc]\"; sleep 600";
+    tmux("new-session -d -x 80 -y 25 -s k " + shell_quote(script));
+    tmux("set-option -t k status off");
+  }
+  ~TmuxSession() { tmux("kill-server"); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  std::string tmux(const std::string& args) const {
+    return shell_output("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  }
+
+  // Literal text.
+  void type(const std::string& text) const { tmux("send-keys -t k -l " + shell_quote(text)); }
+  // Key names: Enter, Left, BSpace, DC, IC, C-Left, Escape, C-c ...
+  void keys(const std::string& names) const { tmux("send-keys -t k " + names); }
+  // A lone Esc, then longer than the program waits for a sequence to go on.
+  void escape() const {
+    keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+
+  std::string screen() const { return tmux("capture-pane -p -t k"); }
+  std::string joined() const { return tmux("capture-pane -p -J -t k"); }
+
+  // Polls until the screen holds the text; false after the timeout.
+  // The pane drops blanks at the ends of its lines, so the text does too.
+  bool wait_for(std::string text, int timeout_ms = 5000, bool join = false) const {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+      if ((join ? joined() : screen()).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The cursor as tmux reports it: "column,row", both from 0.
+  std::string cursor() const { return tmux("display-message -p -t k '#{cursor_x},#{cursor_y}'"); }
+
+ private:
+  std::string socket_;
+};
+
+}  // namespace kelvor::test
