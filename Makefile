@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-exhaustive test-sanitize bench fuzz package install clean
+.PHONY: all build run test test-exhaustive test-sanitize bench fuzz package clean
 
 all: build
 
@@ -27,5 +27,23 @@ test-exhaustive: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DKELVOR_SANITIZE=ON
 
+# Benchmarks, optimised: micro-benchmarks and the end-to-end table.
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVOR_BENCH=ON -DKELVOR_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	bench/run.sh build-bench
+
+# libFuzzer harnesses (clang), each for FUZZ_SECONDS (default 180).
+FUZZ_SECONDS ?= 180
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_FUZZ=ON -DKELVOR_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh build-fuzz
+
+# A Debian package of the binary and its manual page.
+package: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target kelvor
+	cd $(BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
