@@ -1,0 +1,304 @@
+// The definition of scan_single_with, over an arithmetic kind (X87Arithmetic or SoftArithmetic): the syntax
+// is read once, without floating point, and only the decimal value is built in the kind's extended format.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "errors/run_error.h"
+#include "textio/number_scan.h"
+#include "textio/powers_of_ten.h"
+
+namespace kelvor {
+namespace scan_detail {
+
+inline constexpr std::size_t kWindowLength = 255;
+inline constexpr int kSignificandDigits = 19;
+inline constexpr int kMaxExponentValue = 32767;
+// Below -346 every 19-digit significand gives zero, above 314 every one overflows; within the range the
+// octal digits of the exponent pick only entries that the power tables hold.
+inline constexpr int kMinDecimalExponent = -346;
+inline constexpr int kMaxDecimalExponent = 314;
+
+inline constexpr std::array<std::uint64_t, kSignificandDigits + 1> kPowersOfTen = [] {
+  std::array<std::uint64_t, kSignificandDigits + 1> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+inline bool is_leading_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// Blank, tab, line feed or carriage return, in one test.
+inline bool is_ignored_in_decimal(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u <= ' ' && ((std::uint64_t{1} << ' ' | 1u << '\t' | 1u << '\n' | 1u << '\r') >> u & 1) != 0;
+}
+inline bool is_suffix(char c) { return c == '!' || c == '#' || c == '%' || c == '&' || c == '@'; }
+
+// A decimal number as read: value = (negative ? -1 : 1) * significand * 10^exponent.
+struct DecimalNumber {
+  std::uint64_t significand;  // the first 19 significant digits padded to 19 digits; 0 without such a digit
+  int exponent;               // limited to kMinDecimalExponent..kMaxDecimalExponent
+  bool negative;
+  std::size_t end;
+};
+
+// What the type suffixes of a decimal number look at.
+struct DecimalShape {
+  bool negative;
+  bool point;
+  bool exponent_letter;
+  int significant_digits;  // every digit from the first non-zero one on, dropped ones included
+  int fraction_digits;     // every digit after the point
+  std::uint64_t significand;
+};
+
+// The number's digits as one integer (the point left out), when it has at most 19 significant digits.
+inline bool digits_as_integer(const DecimalShape& s, std::uint64_t& integer) {
+  if (s.significant_digits > kSignificandDigits) return false;
+  integer = s.significand / kPowersOfTen[kSignificandDigits - s.significant_digits];
+  return true;
+}
+
+// magnitude, with the sign of the number, lies in -(max + 1)..max
+inline bool fits_signed(std::uint64_t magnitude, bool negative, std::uint64_t max) {
+  return magnitude <= max + (negative ? 1 : 0);
+}
+
+// Raises 13 when the suffix asks for a kind of number that this one is not.
+[[gnu::noinline]] inline void check_decimal_suffix(char suffix, DecimalShape s) {
+  std::uint64_t integer = 0;
+  bool fits = true;
+  switch (suffix) {
+    case '%':
+      fits = !s.point && !s.exponent_letter && digits_as_integer(s, integer) &&
+             fits_signed(integer, s.negative, INT16_MAX);
+      break;
+    case '&':
+      fits = !s.point && !s.exponent_letter && digits_as_integer(s, integer) &&
+             fits_signed(integer, s.negative, INT32_MAX);
+      break;
+    case '@': {
+      // 10000 times the value is the digits times 10^(4 - decimals), an integer for at most 4 decimals.
+      std::uint64_t scaled = 0;
+      fits = !s.exponent_letter && s.fraction_digits <= 4 && digits_as_integer(s, integer) &&
+             !__builtin_mul_overflow(integer, kPowersOfTen[4 - s.fraction_digits], &scaled) &&
+             fits_signed(scaled, s.negative, INT64_MAX);
+      break;
+    }
+    default:  // ! and #
+      break;
+  }
+  if (!fits) raise_error(kTypeMismatch);
+}
+
+// Reads a decimal number starting at text[p], within text[..limit).  Raises 13 for a failing suffix.
+[[gnu::always_inline]] inline DecimalNumber read_decimal(const char* text, std::size_t p, std::size_t limit) {
+  std::size_t end = p;  // just after the last character that belongs to the number
+  bool negative = false;
+  bool point = false;
+  std::uint64_t significand = 0;
+  int taken = 0;            // digits in significand
+  int before_point = 0;     // every digit before the point
+  int fraction_digits = 0;  // every digit after it
+  int leading_zeros = 0;    // zeros before the first non-zero digit, on both sides of the point
+
+  // Each loop reads one part of the syntax, passing over ignored characters, and stops with text[p] the
+  // first character that does not belong to that part (or p == limit).
+  const auto read_zeros = [&](int& digits) {
+    for (; p < limit; ++p) {
+      if (text[p] == '0') {
+        ++digits;
+        ++leading_zeros;
+        end = p + 1;
+      } else if (!is_ignored_in_decimal(text[p])) {
+        break;
+      }
+    }
+  };
+  const auto read_digits = [&](int& digits) {
+    for (; p < limit; ++p) {
+      const unsigned digit = static_cast<unsigned char>(text[p]) - unsigned{'0'};
+      if (digit < 10) {
+        ++digits;
+        if (taken < kSignificandDigits) {  // later digits are truncated
+          significand = significand * 10 + digit;
+          ++taken;
+        }
+        end = p + 1;
+      } else if (!is_ignored_in_decimal(text[p])) {
+        break;
+      }
+    }
+  };
+
+  while (p < limit && is_ignored_in_decimal(text[p])) ++p;
+  if (p < limit && (text[p] == '+' || text[p] == '-')) {
+    negative = text[p] == '-';
+    end = ++p;
+  }
+  read_zeros(before_point);
+  read_digits(before_point);
+  if (p < limit && text[p] == '.') {
+    point = true;
+    end = ++p;
+    if (taken == 0) read_zeros(fraction_digits);
+    read_digits(fraction_digits);
+  }
+
+  int exponent_value = 0;
+  bool exponent_letter = false;
+  if (p < limit && ((text[p] | 0x20) == 'e' || (text[p] | 0x20) == 'd')) {
+    exponent_letter = true;
+    end = ++p;
+    while (p < limit && is_ignored_in_decimal(text[p])) ++p;
+    bool exponent_negative = false;
+    if (p < limit && (text[p] == '+' || text[p] == '-')) {
+      exponent_negative = text[p] == '-';
+      end = ++p;
+    }
+    for (; p < limit; ++p) {
+      const unsigned digit = static_cast<unsigned char>(text[p]) - unsigned{'0'};
+      if (digit < 10) {
+        // Every digit is read; the value stops growing at the cap.
+        exponent_value = std::min(exponent_value * 10 + static_cast<int>(digit), kMaxExponentValue);
+        end = p + 1;
+      } else if (!is_ignored_in_decimal(text[p])) {
+        break;
+      }
+    }
+    if (exponent_negative) exponent_value = -exponent_value;
+  }
+
+  if (taken > 0) significand *= kPowersOfTen[kSignificandDigits - taken];
+  if (p < limit && is_suffix(text[p])) {
+    const int significant_digits = before_point + fraction_digits - leading_zeros;
+    check_decimal_suffix(text[p],
+                         {negative, point, exponent_letter, significant_digits, fraction_digits, significand});
+    end = p + 1;
+  }
+
+  // requires |exponent_value| <= 32767 and before_point, leading_zeros <= 255: no int overflow
+  const int exponent = exponent_value + before_point - leading_zeros - kSignificandDigits;
+  return {significand, std::clamp(exponent, kMinDecimalExponent, kMaxDecimalExponent), negative, end};
+}
+
+struct RadixNumber {
+  std::int32_t value;
+  std::size_t end;
+};
+
+inline unsigned radix_digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  const char lower = static_cast<char>(c | 0x20);
+  if (lower >= 'a' && lower <= 'f') return static_cast<unsigned>(lower - 'a' + 10);
+  return 16;
+}
+
+// Reads a hexadecimal or octal number whose "&" is text[p - 1], within text[..limit).  Raises 13 for a
+// failing "%".
+inline RadixNumber read_radix(const char* text, std::size_t p, std::size_t limit) {
+  unsigned bits_per_digit = 3;
+  if (p < limit && (text[p] | 0x20) == 'h') {
+    bits_per_digit = 4;
+    ++p;
+  } else if (p < limit && (text[p] | 0x20) == 'o') {
+    ++p;
+  }  // else "&" alone: octal, and the character after it belongs to the number
+  bool negative = false;
+  if (p < limit && (text[p] == '+' || text[p] == '-')) {
+    negative = text[p] == '-';
+    ++p;
+  }
+  std::uint32_t magnitude = 0;
+  for (; p < limit; ++p) {
+    const unsigned digit = radix_digit(text[p]);
+    if (digit >= (1u << bits_per_digit)) break;
+    // A digit that would carry out of 32 bits ends the number.
+    if ((magnitude >> (32 - bits_per_digit)) != 0) break;
+    magnitude = magnitude << bits_per_digit | digit;
+  }
+  const std::uint32_t bits = negative ? 0u - magnitude : magnitude;
+
+  const char suffix = p < limit ? text[p] : '\0';
+  std::int32_t value = static_cast<std::int32_t>(bits);
+  if (suffix != '&' && bits < 0x10000) value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+  if (is_suffix(suffix)) {
+    if (suffix == '%' && (value < INT16_MIN || value > INT16_MAX)) raise_error(kTypeMismatch);
+    ++p;
+  }
+  return {value, p};
+}
+
+// The power tables in the kind's extended format, built once.
+template <class Arith>
+struct ExtendedPowers {
+  std::array<typename Arith::Ext, kPowerTableSize> positive;
+  std::array<typename Arith::Ext, kPowerTableSize> negative;
+};
+
+template <class Arith, std::size_t... I>
+ExtendedPowers<Arith> make_extended_powers(std::index_sequence<I...>) {
+  return {{Arith::from_parts(kPositivePowersOfTen[I].significand, kPositivePowersOfTen[I].exponent)...},
+          {Arith::from_parts(kNegativePowersOfTen[I].significand, kNegativePowersOfTen[I].exponent)...}};
+}
+
+template <class Arith>
+const ExtendedPowers<Arith>& extended_powers() {
+  static const ExtendedPowers<Arith> powers =
+      make_extended_powers<Arith>(std::make_index_sequence<kPowerTableSize>{});
+  return powers;
+}
+
+// requires d.significand != 0
+template <class Arith>
+[[gnu::always_inline]] inline float decimal_to_single(const DecimalNumber& d) {
+  using Ext = typename Arith::Ext;
+  const ExtendedPowers<Arith>& powers = extended_powers<Arith>();
+  const auto& table = d.exponent < 0 ? powers.negative : powers.positive;
+  const unsigned magnitude = static_cast<unsigned>(d.exponent < 0 ? -d.exponent : d.exponent);
+
+  // 1. The significand (below 10^19) is exact in the extended format.
+  Ext x = Arith::from_u64(d.significand);
+  // 2. One rounded product per octal digit of |exponent|: units, eights, sixty-fours.  |exponent| <= 346
+  //    keeps the sixty-fours digit within 5, and every product within the extended range.
+  if (const unsigned units = magnitude & 7; units != 0) x = Arith::mul(x, table[kUnitsBase + units - 1]);
+  if (const unsigned eights = (magnitude >> 3) & 7; eights != 0) {
+    x = Arith::mul(x, table[kEightsBase + eights - 1]);
+  }
+  if (const unsigned sixty_fours = magnitude >> 6; sixty_fours != 0) {
+    x = Arith::mul(x, table[kSixtyFoursBase + sixty_fours - 1]);
+  }
+  // 3. Beyond the double range: overflow.
+  if (Arith::magnitude_at_least(x, Arith::from_double(DBL_MAX))) raise_error(kOverflow);
+  // 4. Round to double (gradual underflow), then apply the sign, so that a tiny negative value is -0.
+  double v = Arith::to_double(x);
+  if (d.negative) v = -v;
+  // 5. Round to single; error 6 beyond the largest single.
+  return Arith::to_single(Arith::from_double(v));
+}
+
+}  // namespace scan_detail
+
+template <class Arith>
+ScanResult scan_single_with(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && scan_detail::is_leading_space(text[begin])) ++begin;
+  const std::size_t limit = begin + std::min(text.size() - begin, scan_detail::kWindowLength);
+
+  if (begin < limit && text[begin] == '&') {
+    const scan_detail::RadixNumber r = scan_detail::read_radix(text.data(), begin + 1, limit);
+    return {Arith::to_single(Arith::from_i32(r.value)), r.end};
+  }
+  const scan_detail::DecimalNumber d = scan_detail::read_decimal(text.data(), begin, limit);
+  // A number without a non-zero digit is +0, whatever its sign and exponent.
+  if (d.significand == 0) return {0.0f, d.end};
+  return {scan_detail::decimal_to_single<Arith>(d), d.end};
+}
+
+}  // namespace kelvor

@@ -1,0 +1,637 @@
+#include "textio/number_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "errors/float_env.h"
+#include "errors/run_error.h"
+#include "errors/x87_arithmetic.h"
+#if __has_include("errors/soft_arithmetic.h")
+#include "errors/soft_arithmetic.h"
+#define KELVOR_TEST_SOFT_ARITHMETIC 1
+#else
+#define KELVOR_TEST_SOFT_ARITHMETIC 0
+#endif
+#include "textio/number_scan_impl.h"
+#include "textio/powers_of_ten.h"
+
+namespace kelvor {
+namespace {
+
+// What one conversion gave: the single's bits, or the number of the error raised.
+struct Outcome {
+  int error;  // 0 when a value was given
+  std::uint32_t bits;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome value_bits(std::uint32_t bits) { return {0, bits}; }
+Outcome error(int number) { return {number, 0}; }
+Outcome value_of(float f) { return value_bits(std::bit_cast<std::uint32_t>(f)); }
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  char buf[32];
+  if (o.error != 0) {
+    std::snprintf(buf, sizeof buf, "error %d", o.error);
+  } else {
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(o.bits));
+  }
+  *os << buf;
+}
+
+// Shows control bytes of a field text readably in failure messages.
+std::string visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "<TAB>"; break;
+      case '\n': out += "<LF>"; break;
+      case '\r': out += "<CR>"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// head, then count times c, then tail: the long texts of the window tests.
+std::string spread(std::string_view head, std::size_t count, char c, std::string_view tail) {
+  std::string s(head);
+  s.append(count, c);
+  s.append(tail);
+  return s;
+}
+
+template <class Arith>
+Outcome scan(std::string_view text, std::size_t* end = nullptr) {
+  try {
+    const ScanResult r = scan_single_with<Arith>(text);
+    if (end != nullptr) *end = r.end;
+    return value_of(r.value);
+  } catch (const FatalError& e) {
+    return error(e.number);
+  }
+}
+
+struct Case {
+  std::string text;
+  Outcome expected;
+};
+
+template <class Arith>
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(scan<Arith>(c.text), c.expected) << "text \"" << visible(c.text) << "\"";
+  }
+}
+
+template <class Arith>
+class ScanSingle : public ::testing::Test {};
+
+#if KELVOR_TEST_SOFT_ARITHMETIC && KELVOR_HAVE_X87
+using Kinds = ::testing::Types<X87Arithmetic, SoftArithmetic>;
+#elif KELVOR_TEST_SOFT_ARITHMETIC
+using Kinds = ::testing::Types<SoftArithmetic>;
+#else
+using Kinds = ::testing::Types<X87Arithmetic>;
+#endif
+
+struct KindName {
+  template <class Arith>
+  static std::string GetName(int) {
+#if KELVOR_HAVE_X87
+    if constexpr (std::is_same_v<Arith, X87Arithmetic>) return "Coprocessor";
+#endif
+    return "Software";
+  }
+};
+TYPED_TEST_SUITE(ScanSingle, Kinds, KindName);
+
+TYPED_TEST(ScanSingle, KnownFieldTexts) {
+  expect_cases<TypeParam>({
+      {"50", value_bits(0x42480000)},
+      {"14.2", value_bits(0x41633333)},
+      {"-45", value_bits(0xC2340000)},
+      {".5", value_bits(0x3F000000)},
+      {"5.", value_bits(0x40A00000)},
+      {"0.05", value_bits(0x3D4CCCCD)},
+      {"123.456", value_bits(0x42F6E979)},
+      {"1E3", value_bits(0x447A0000)},
+      {"1e-3", value_bits(0x3A83126F)},
+      {"1.5D2", value_bits(0x43160000)},
+      {"2.5E+01", value_bits(0x41C80000)},
+      {"-0", value_bits(0x00000000)},  // the sign of a zero is dropped
+      {"-", value_bits(0x00000000)},
+      {"", value_bits(0x00000000)},
+      {"abc", value_bits(0x00000000)},
+      {"12abc", value_bits(0x41400000)},  // the rest is ignored
+      {"1.2.3", value_bits(0x3F99999A)},  // a second point ends the number
+      {"+7", value_bits(0x40E00000)},
+      {"3.14159265358979", value_bits(0x40490FDB)},
+      // The nearest single is 41558299, but the double is the midpoint and the tie goes to even.
+      {"13.344383716583252", value_bits(0x41558298)},
+      {"16777217", value_bits(0x4B800000)},
+      {"9999999999999999999999", value_bits(0x64078678)},    // digits after the 19th only shift the point
+      {"0.1000000000000000000009", value_bits(0x3DCCCCCD)},  // truncated to 19 significant digits
+      {"3.4028235E38", value_bits(0x7F7FFFFF)},
+      {"3.4028236E38", error(kOverflow)},  // rounds beyond the largest single
+      {"1E309", error(kOverflow)},         // beyond the largest double
+      {"1E-45", value_bits(0x00000001)},
+      {"1E-46", value_bits(0x00000000)},
+      {"-1E-50", value_bits(0x80000000)},  // a negative value that rounds to zero keeps its sign
+      {"12%", value_bits(0x41400000)},
+      {"-32768%", value_bits(0xC7000000)},
+      {"32768%", error(kTypeMismatch)},
+      {"12.0%", error(kTypeMismatch)},
+      {"12&", value_bits(0x41400000)},
+      {"1.5&", error(kTypeMismatch)},
+      {"1.5!", value_bits(0x3FC00000)},
+      {"1.5@", value_bits(0x3FC00000)},
+      {"1E3@", error(kTypeMismatch)},
+      {"&H10", value_bits(0x41800000)},
+      {"&HFFFF", value_bits(0xBF800000)},
+      {"&H10000", value_bits(0x47800000)},
+      {"&HFFFF&", value_bits(0x477FFF00)},
+      {"&O17", value_bits(0x41700000)},
+      {"&17", value_bits(0x41700000)},
+      {"&H-1", value_bits(0xBF800000)},
+      {"&H", value_bits(0x00000000)},
+      {"1.5E", value_bits(0x3FC00000)},
+      {"E5", value_bits(0x00000000)},
+      {"4\t5", value_bits(0x42340000)},
+      {"50\n14.2", value_bits(0x459CB19A)},
+  });
+}
+
+TYPED_TEST(ScanSingle, BlanksInsideADecimalNumberAreIgnored) {
+  expect_cases<TypeParam>({
+      {" \t\n 7", value_of(7)},
+      {"\r7", value_of(7)},  // not skipped before the window, but ignored inside the number
+      {"- 7", value_of(-7)},
+      {"1 \r\n\t. 5", value_of(1.5f)},
+      {"1 E 3", value_of(1000)},
+      {"1E - 3", value_of(0.001f)},
+      {"1E3 0", value_of(1e30f)},
+      {"1 2 %", value_of(12)},         // blanks before the suffix are skipped
+      {"32768 \t\r\n%", error(kTypeMismatch)},
+      {"+ - 7", value_of(0)},          // one sign only
+      {"- -7", value_of(0)},
+      // Nothing is ignored in a radix number, and a carriage return is no leading blank.
+      {" \t\n&H10", value_of(16)},
+      {"&H 10", value_of(0)},
+      {"&H1 0", value_of(1)},
+      {"&HFFFF %", value_of(-1)},
+      {"\r&H10", value_of(0)},
+  });
+}
+
+TYPED_TEST(ScanSingle, OnlyTheFirst255CharactersCount) {
+  expect_cases<TypeParam>({
+      {spread("1", 253, ' ', "2"), value_of(12)},
+      {spread("1", 254, ' ', "2"), value_of(1)},
+      {spread(" \t\n1", 254, ' ', "2"), value_of(1)},  // the window starts at the number
+      {spread("32768", 249, ' ', "%"), error(kTypeMismatch)},
+      {spread("32768", 250, ' ', "%"), value_of(32768)},
+      {spread("", 254, '0', "5"), value_of(5)},
+      {spread("", 255, '0', "5"), value_of(0)},
+      {spread("&H", 252, '0', "1"), value_of(1)},
+      {spread("&H", 253, '0', "1"), value_of(0)},
+      {spread("1", 249, '0', "E-250"), value_of(0.1f)},
+      {spread("1", 250, '0', "E-250"), error(kOverflow)},  // read as 1E250 * 1E-25
+  });
+}
+
+TYPED_TEST(ScanSingle, ExponentAndPointPosition) {
+  expect_cases<TypeParam>({
+      {"1e3", value_of(1000)},
+      {"1d3", value_of(1000)},
+      {"1D-3", value_of(0.001f)},
+      {"1.5E+", value_of(1.5f)},
+      {"1.5E-", value_of(1.5f)},
+      {"1E0000000000000000000000003", value_of(1000)},  // every exponent digit is read
+      {"1E32767", error(kOverflow)},
+      {"1E99999999999999999999", error(kOverflow)},  // capped, not wrapped
+      {"1E-99999999999999999999", value_of(0)},
+      {"-1E-99999", value_bits(0x80000000)},
+      {"1E-320", value_of(0)},  // a subnormal double, then zero as a single
+      {"-1E-330", value_bits(0x80000000)},
+      {"0.000001E6", value_of(1)},
+      {"0000000000000000000000001", value_of(1)},
+      {spread("0.", 200, '0', "1E210"), value_of(1e9f)},
+      {"12345678901234567890123E-20", value_of(123.456789f)},
+      {"3.40282356E38", value_bits(0x7F7FFFFF)},  // below 2^128 - 2^103: the largest single
+      {"3.40282357E38", error(kOverflow)},
+      {"-3.40282357E38", error(kOverflow)},
+      {"1.1754942E-38", value_bits(0x007FFFFF)},  // the largest subnormal
+      {"1.1754943E-38", value_bits(0x00800000)},
+      {"7E-46", value_of(0)},  // below half the smallest subnormal
+      {"7.1E-46", value_bits(0x00000001)},
+  });
+}
+
+// Texts just beside a midpoint of two doubles that lies next to a midpoint of two singles: there the last
+// bits of the extended value decide the single.
+TYPED_TEST(ScanSingle, ProductOrderAndTruncationDecideNearMidpoints) {
+  expect_cases<TypeParam>({
+      // Units before eights; the other order gives one less.
+      {"3.304292331449687264086079E-3", value_bits(0x3B588CD4)},
+      {"4.771625809371471058084602E-2", value_bits(0x3D437220)},
+      {"4.280829791513863391306318E27", value_bits(0x6D5D5050)},
+      // The 20th digit is dropped; rounding it in gives one more.
+      {"2.235731583569030658553545E27", value_bits(0x6CE72B52)},
+      {"5.170500464737415660665398E-2", value_bits(0x3D53C8A0)},
+  });
+}
+
+TYPED_TEST(ScanSingle, NoSignificantDigitIsPositiveZero) {
+  expect_cases<TypeParam>({
+      {"-0.000", value_of(0)},
+      {"-.", value_of(0)},
+      {".", value_of(0)},
+      {"0E400", value_of(0)},  // never reaches the overflow test
+      {"-0E-400", value_of(0)},
+      {"-E5", value_of(0)},
+      {spread("-", 240, '0', ""), value_of(0)},
+  });
+}
+
+TYPED_TEST(ScanSingle, TypeSuffixesOfADecimalNumber) {
+  expect_cases<TypeParam>({
+      {"32767%", value_of(32767)},
+      {"-32769%", error(kTypeMismatch)},
+      {"-0%", value_of(0)},
+      {"%", value_of(0)},
+      {"-%", value_of(0)},
+      {"000000000000000000000000012%", value_of(12)},
+      {"12.%", error(kTypeMismatch)},
+      {"1E1%", error(kTypeMismatch)},
+      {"E5%", error(kTypeMismatch)},
+      {"2147483647&", value_of(2147483647.0f)},
+      {"-2147483648&", value_of(-2147483648.0f)},
+      {"2147483648&", error(kTypeMismatch)},
+      {"-2147483649&", error(kTypeMismatch)},
+      {"99999999999999999999&", error(kTypeMismatch)},
+      {"1D0&", error(kTypeMismatch)},
+      {"1.2345@", value_of(1.2345f)},
+      {"1.23456@", error(kTypeMismatch)},
+      {"1.50000@", error(kTypeMismatch)},  // every decimal counts, zeros too
+      {"0.0001@", value_of(0.0001f)},
+      {"922337203685477.5807@", value_of(922337203685477.5807f)},
+      {"922337203685477.5808@", error(kTypeMismatch)},
+      {"-922337203685477.5808@", value_of(-922337203685477.5808f)},
+      {"-922337203685477.5809@", error(kTypeMismatch)},
+      {"922337203685478@", error(kTypeMismatch)},
+      {"12345678901234567890@", error(kTypeMismatch)},
+      {"1E3!", value_of(1000)},
+      {"1.5#", value_of(1.5f)},
+      // The suffix is tested before the overflow.
+      {"1E400%", error(kTypeMismatch)},
+      {"1E400@", error(kTypeMismatch)},
+      {"1E400!", error(kOverflow)},
+      {spread("", 254, '9', "%"), error(kTypeMismatch)},
+      {spread("", 254, '9', "!"), error(kOverflow)},
+  });
+}
+
+TYPED_TEST(ScanSingle, RadixNumbers) {
+  struct RadixCase {
+    const char* text;
+    std::int64_t value;  // as an integer, or kMismatch
+  };
+  constexpr std::int64_t kMismatch = INT64_MIN;
+  const RadixCase cases[] = {
+      {"&h10", 16},
+      {"&HfF", 255},
+      {"&H7FFF", 32767},
+      {"&H8000", -32768},
+      {"&HFFFFFFFF", -1},
+      {"&H80000000", INT32_MIN},
+      {"&H7FFFFFFF", INT32_MAX},
+      {"&H+10", 16},
+      {"&H-FFFF", -65535},
+      {"&H-8000", -32768},
+      {"&H-10000", -65536},
+      {"&o17", 15},
+      {"&-17", -15},
+      {"&18", 1},
+      {"&O8", 0},
+      {"&HG", 0},
+      {"&", 0},
+      {"&H-", 0},
+      {"&O177777", -1},
+      {"&O37777777777", -1},
+      {"&H123456789", 0x12345678},         // the digit that would carry out of 32 bits ends the number
+      {"&O40000000000", 0x20000000},
+      {"&HFFFF%", -1},
+      {"&H8000%", -32768},
+      {"&H-1%", -1},
+      {"&H10000%", kMismatch},
+      {"&H-8001%", kMismatch},
+      {"&HFFFF%&", -1},
+      {"&HFFFF!", -1},
+      {"&HFFFF#", -1},
+      {"&HFFFF@", -1},
+      {"&HFFFFFFFF&", -1},
+      {"&H8000&", 32768},
+      {"&H8000&%", 32768},
+  };
+  for (const RadixCase& c : cases) {
+    const Outcome expected =
+        c.value == kMismatch ? error(kTypeMismatch) : value_of(static_cast<float>(c.value));
+    EXPECT_EQ(scan<TypeParam>(c.text), expected) << "text \"" << c.text << "\"";
+  }
+}
+
+TYPED_TEST(ScanSingle, EndOfTheNumber) {
+  struct EndCase {
+    std::string text;
+    std::size_t end;
+  };
+  const EndCase cases[] = {
+      {"", 0},
+      {"   ", 3},  // no number: where it would have begun
+      {"abc", 0},
+      {"  -5", 4},
+      {"-", 1},
+      {"12abc", 2},
+      {"12 abc", 2},  // blanks after the number are not part of it
+      {"5!", 2},
+      {"5 \t!", 4},
+      {"1.2.3", 3},
+      {"1.5E", 4},
+      {"1.5E+x", 5},
+      {"1E3 0x", 5},
+      {spread("1", 300, ' ', ""), 1},
+      {"&", 1},
+      {"&x", 1},
+      {"&Hx", 2},
+      {"&H-", 3},
+      {"&H10", 4},
+      {"&H10&", 5},
+      {"&H10 %", 4},
+      {"&H123456789", 10},
+  };
+  for (const EndCase& c : cases) {
+    std::size_t end = 9999;
+    scan<TypeParam>(c.text, &end);
+    EXPECT_EQ(end, c.end) << "text \"" << visible(c.text) << "\"";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// An independent model of the decimal path in integers: each extended value is m * 2^e with the top bit of
+// m set, each product is rounded to 64 bits from the exact 128-bit product, and the double is rounded by
+// hand, subnormals included.  Only the last step, double to single, uses the machine's IEEE conversion.
+
+__extension__ typedef unsigned __int128 U128;
+
+struct Dyadic {
+  std::uint64_t m;
+  int e;
+};
+
+Dyadic model_multiply(Dyadic x, ExtendedConstant t) {
+  const U128 p = static_cast<U128>(x.m) * t.significand;
+  int shift = (p >> 127) != 0 ? 64 : 63;
+  std::uint64_t q = static_cast<std::uint64_t>(p >> shift);
+  const U128 rest = p & ((static_cast<U128>(1) << shift) - 1);
+  const U128 half = static_cast<U128>(1) << (shift - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) {
+    if (++q == 0) {
+      q = std::uint64_t{1} << 63;
+      ++shift;
+    }
+  }
+  return {q, x.e + t.exponent + shift};
+}
+
+Outcome model_decimal(std::uint64_t significand, int exponent, bool negative) {
+  if (significand == 0) return value_of(0);
+  const int lead = __builtin_clzll(significand);
+  Dyadic x{significand << lead, -lead};
+  const auto& table = exponent < 0 ? kNegativePowersOfTen : kPositivePowersOfTen;
+  const int magnitude = std::abs(exponent);
+  const int digits[3] = {magnitude % 8, magnitude / 8 % 8, magnitude / 64};
+  const int bases[3] = {kUnitsBase, kEightsBase, kSixtyFoursBase};
+  for (int k = 0; k < 3; ++k) {
+    if (digits[k] != 0) x = model_multiply(x, table[bases[k] + digits[k] - 1]);
+  }
+  const int top = x.e + 63;  // x lies in [2^top, 2^(top+1))
+  if (top > 1023 || (top == 1023 && x.m >= 0xFFFFFFFFFFFFF800u)) return error(kOverflow);
+  const int drop = top >= -1022 ? 11 : 11 + (-1022 - top);
+  std::uint64_t q = 0;
+  if (drop == 64) {
+    q = x.m > (std::uint64_t{1} << 63) ? 1 : 0;
+  } else if (drop < 64) {
+    q = x.m >> drop;
+    const std::uint64_t rest = x.m & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }
+  double d = std::ldexp(static_cast<double>(q), x.e + drop);
+  if (negative) d = -d;
+  if (std::fabs(d) >= 0x1.ffffffp127) return error(kOverflow);
+  return value_of(static_cast<float>(d));
+}
+
+// A random decimal text and what its syntax means, worked out from its parts rather than by reading it.
+struct RandomDecimal {
+  std::string text;
+  std::uint64_t significand;
+  int exponent;
+  bool negative;
+};
+
+class DecimalGenerator {
+ public:
+  explicit DecimalGenerator(std::uint64_t seed) : rng_(seed) {}
+
+  RandomDecimal next(bool with_blanks) {
+    const bool negative = pick(3) == 0;
+    const char* signs[] = {"", "+", "-"};
+    std::string integer = digits(pick(4) == 0 ? 0 : pick(24));
+    const bool point = pick(2) == 0;
+    std::string fraction = point ? digits(pick(24)) : "";
+    if (pick(6) == 0) integer.insert(0, pick(12), '0');
+    if (point && pick(6) == 0) fraction.insert(0, pick(12), '0');
+
+    std::string text = negative ? "-" : signs[pick(2)];
+    text += integer;
+    if (point) text += '.';
+    text += fraction;
+
+    long exponent_value = 0;
+    if (pick(5) != 0) {
+      text += "EeDd"[pick(4)];
+      const bool exponent_negative = pick(2) == 0;
+      if (exponent_negative) {
+        text += '-';
+      } else if (pick(2) == 0) {
+        text += '+';
+      }
+      // Mostly within the tables' reach, sometimes far beyond the cap.
+      const long value = pick(20) == 0 ? static_cast<long>(pick(200000)) : static_cast<long>(pick(400));
+      text.append(pick(8) == 0 ? pick(4) : 0, '0');
+      text += std::to_string(value);
+      exponent_value = std::min(value, 32767L);
+      if (exponent_negative) exponent_value = -exponent_value;
+    }
+    if (pick(4) == 0) text += "x,1";  // trailing characters change nothing
+
+    RandomDecimal r{with_blanks ? sprinkle_blanks(text) : text, 0, 0, negative};
+    const std::string all = integer + fraction;
+    const std::size_t first = all.find_first_not_of('0');
+    if (first == std::string::npos) return r;
+    std::string kept = all.substr(first, 19);
+    kept.resize(19, '0');
+    r.significand = std::stoull(kept);
+    const long e = exponent_value + static_cast<long>(integer.size()) - static_cast<long>(first) - 19;
+    r.exponent = static_cast<int>(std::clamp(e, -346L, 314L));
+    return r;
+  }
+
+ private:
+  unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+
+  std::string digits(unsigned n) {
+    std::string s;
+    for (unsigned i = 0; i < n; ++i) s += static_cast<char>('0' + pick(10));
+    return s;
+  }
+
+  std::string sprinkle_blanks(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (pick(8) == 0) out += " \t\n\r"[pick(4)];
+      out += c;
+    }
+    return out;
+  }
+
+  std::mt19937_64 rng_;
+};
+
+TYPED_TEST(ScanSingle, RandomDecimalTextsMatchTheIntegerModel) {
+  DecimalGenerator gen(0x6b656c766f72);
+  int failures = 0;
+  for (int i = 0; i < 200000 && failures < 20; ++i) {
+    const RandomDecimal r = gen.next(i % 4 == 0);
+    const Outcome expected = model_decimal(r.significand, r.exponent, r.negative);
+    const Outcome got = scan<TypeParam>(r.text);
+    if (got != expected) {
+      ++failures;
+      ADD_FAILURE() << "text \"" << visible(r.text) << "\": got " << ::testing::PrintToString(got)
+                    << ", model " << ::testing::PrintToString(expected);
+    }
+  }
+}
+
+// Against the correctly rounded conversions of the C library: with at most 19 significant digits nothing is
+// truncated, and the result may differ from the nearest single only by the double rounding through the
+// double, that is when the exact value lies within a few ulps of a double from a midpoint of two singles.
+TYPED_TEST(ScanSingle, RandomTextsAreCorrectlyRoundedButForTiesOfTheDouble) {
+  std::mt19937_64 rng(0x31337);
+  int failures = 0;
+  for (int i = 0; i < 200000 && failures < 20; ++i) {
+    const int ndigits = 1 + static_cast<int>(rng() % 19);
+    std::string text = (rng() % 2 == 0) ? "-" : "";
+    text += static_cast<char>('1' + rng() % 9);
+    for (int k = 1; k < ndigits; ++k) text += static_cast<char>('0' + rng() % 10);
+    // Values from about 1E-46 to 3E38: subnormal, normal and just below the largest single.
+    const int exponent = -46 - ndigits + 1 + static_cast<int>(rng() % 85);
+    text += 'E';
+    text += std::to_string(exponent);
+
+    const Outcome got = scan<TypeParam>(text);
+    const float nearest = std::strtof(text.c_str(), nullptr);
+    if (std::isinf(nearest)) continue;
+    if (got == value_of(nearest)) continue;
+
+    const double exact = std::strtod(text.c_str(), nullptr);
+    bool explained = false;
+    if (got.error == 0) {
+      const float other = std::bit_cast<float>(got.bits);
+      const std::uint32_t a = std::bit_cast<std::uint32_t>(std::fabs(other));
+      const std::uint32_t b = std::bit_cast<std::uint32_t>(std::fabs(nearest));
+      const bool adjacent = std::signbit(other) == std::signbit(nearest) && (a > b ? a - b : b - a) == 1;
+      const double midpoint = (static_cast<double>(other) + nearest) / 2;  // exact in a double
+      const double ulp = std::nextafter(std::fabs(midpoint), INFINITY) - std::fabs(midpoint);
+      explained = adjacent && std::fabs(exact - midpoint) <= 2 * ulp;
+    }
+    if (!explained) {
+      ++failures;
+      ADD_FAILURE() << "text \"" << text << "\": got " << ::testing::PrintToString(got) << ", nearest "
+                    << ::testing::PrintToString(value_of(nearest));
+    }
+  }
+}
+
+// Values that a single holds exactly come out exact: the few roundings in the extended format stay far
+// below half an ulp of the double.
+TYPED_TEST(ScanSingle, ExactlyRepresentableValuesAreExact) {
+  std::mt19937_64 rng(42);
+  for (int i = 0; i < 20000; ++i) {
+    const std::int64_t integer = static_cast<std::int64_t>(rng() % (1u << 24)) - (1 << 23);
+    const int scale = static_cast<int>(rng() % 40);  // integer / 2^scale has an exact decimal form
+    const float value = std::ldexp(static_cast<float>(integer), -scale);
+    char text[128];
+    std::snprintf(text, sizeof text, "%.60f", static_cast<double>(value));
+    ASSERT_EQ(scan<TypeParam>(text), value_of(value)) << "text \"" << text << "\"";
+  }
+}
+
+#if KELVOR_TEST_SOFT_ARITHMETIC && KELVOR_HAVE_X87
+TEST(ScanSingleKinds, BothKindsGiveTheSameBits) {
+  DecimalGenerator gen(0x4e4f3837);
+  int failures = 0;
+  for (int i = 0; i < 200000 && failures < 20; ++i) {
+    const RandomDecimal r = gen.next(i % 4 == 0);
+    const Outcome coprocessor = scan<X87Arithmetic>(r.text);
+    const Outcome software = scan<SoftArithmetic>(r.text);
+    if (coprocessor != software) {
+      ++failures;
+      ADD_FAILURE() << "text \"" << visible(r.text) << "\": coprocessor "
+                    << ::testing::PrintToString(coprocessor) << ", software "
+                    << ::testing::PrintToString(software);
+    }
+  }
+}
+#endif
+
+TEST(ScanSingleKinds, ScanSingleUsesTheKindChosenAtStartUp) {
+  const ArithmeticKind saved = arithmetic_kind();
+  const char* texts[] = {"13.344383716583252", "&HFFFF", "-1E-50", "0.1000000000000000000009"};
+  for (ArithmeticKind kind : {ArithmeticKind::kCoprocessor, ArithmeticKind::kSoftware}) {
+    set_arithmetic_kind(kind);
+    for (const char* text : texts) {
+      Outcome expected{};
+#if KELVOR_HAVE_X87
+      expected = scan<X87Arithmetic>(text);
+#endif
+#if KELVOR_TEST_SOFT_ARITHMETIC
+      if (kind == ArithmeticKind::kSoftware) expected = scan<SoftArithmetic>(text);
+#endif
+      EXPECT_EQ(value_of(scan_single(text).value), expected) << text;
+    }
+  }
+  try {
+    scan_single("1E400");
+    ADD_FAILURE() << "no overflow";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number, kOverflow);
+  }
+  set_arithmetic_kind(saved);
+}
+
+}  // namespace
+}  // namespace kelvor
