@@ -269,12 +269,15 @@ void write_channel_bytes(Channel& channel, std::string_view text) {
       }
     }
   }
-  // Column: bytes of 32 and above count, CR goes back to 0; 8 bits wide.
-  for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] >= 32) {
-      ++channel.column;
-    } else if (bytes[i] == 13) {
-      channel.column = 0;
+  // Column: bytes of 32 and above count, CR goes back to 0; 8 bits wide.  A
+  // channel without a line width (every file) never asks for it.
+  if (channel.line_width != 255) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (bytes[i] >= 32) {
+        ++channel.column;
+      } else if (bytes[i] == 13) {
+        channel.column = 0;
+      }
     }
   }
   if (channel.char_device) {

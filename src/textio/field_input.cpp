@@ -59,7 +59,10 @@ int read_device_byte(Channel& channel) {
 
 }  // namespace
 
-int read_byte(Channel& channel) {
+namespace {
+
+// Everything but a byte waiting in the buffer of a file channel.
+int read_byte_slowly(Channel& channel) {
   if (channel.device != kFileChannel) return read_device_byte(channel);
   // 1.
   if (channel.exhausted) return kEndOfData;
@@ -85,6 +88,22 @@ int read_byte(Channel& channel) {
   return b;
 }
 
+// The byte reader of the field loop: a byte of the buffer is taken at once.
+inline int next_byte(Channel& channel) {
+  if (channel.position < channel.bytes_in_buffer && channel.device == kFileChannel && !channel.exhausted) {
+    unsigned char b = channel.buffer[channel.position];
+    if (b != kEndOfFileByte || channel.char_device) {
+      ++channel.position;
+      return b;
+    }
+  }
+  return read_byte_slowly(channel);
+}
+
+}  // namespace
+
+int read_byte(Channel& channel) { return next_byte(channel); }
+
 void unread_byte(Channel& channel) {
   if (channel.device != kFileChannel) return;  // device bytes are pushed back by the reader
   --channel.position;
@@ -107,12 +126,12 @@ void read_field_text(Channel& channel, FieldText& field) {
   // 1. Leading blanks.
   int b;
   do {
-    b = read_byte(channel);
+    b = next_byte(channel);
   } while (b == ' ');
   if (b == kEndOfData) raise_error(kInputPastEnd);
   // 2. Collect up to the delimiter.
   bool after_line_feed = false;
-  for (;; b = read_byte(channel)) {
+  for (;; b = next_byte(channel)) {
     if (b == kEndOfData || b == ',') return;  // 3. nothing more to consume
     if (b == 0) continue;
     if (b == '\n') {
@@ -134,7 +153,7 @@ void read_field_text(Channel& channel, FieldText& field) {
   // 3. What follows the delimiter belongs to it.
   if (b == ' ') {
     do {
-      b = read_byte(channel);
+      b = next_byte(channel);
     } while (b == ' ');
     if (b == ',' || b == kEndOfData) return;
     if (b != '\r') {
@@ -144,7 +163,7 @@ void read_field_text(Channel& channel, FieldText& field) {
   }
   // A carriage return: a line feed after it is part of the line end.
   if (channel.device != kFileChannel) return;
-  b = read_byte(channel);
+  b = next_byte(channel);
   if (b == '\n' || b == kEndOfData) return;
   step_back(channel, b);
 }

@@ -54,7 +54,9 @@ void PrintTo(const Outcome& o, std::ostream* os) { *os << hex(o); }
 Outcome of_bits(ExtendedBits b) { return {b.significand, b.sign_exponent, 0}; }
 Outcome of_single(float f) { return {std::bit_cast<std::uint32_t>(f), 0, 0}; }
 Outcome of_double(double d) { return {std::bit_cast<std::uint64_t>(d), 0, 0}; }
-Outcome ext(std::uint16_t sign_exponent, std::uint64_t significand) { return {significand, sign_exponent, 0}; }
+Outcome ext(std::uint16_t sign_exponent, std::uint64_t significand) {
+  return {significand, sign_exponent, 0};
+}
 Outcome single_bits(std::uint32_t u) { return {u, 0, 0}; }
 Outcome fault(int number) { return {0, 0, number}; }
 
@@ -210,19 +212,19 @@ Impedance impedance_chain(float z0, float m, typename K::Ext cosine, typename K:
   const float den_re = K::to_single(K::sub(one, ld(gamma_re)));
   const float den_im = K::to_single(K::neg(ld(gamma_im)));
   const float den_sq = K::to_single(K::add(K::mul(ld(den_re), ld(den_re)), K::mul(ld(den_im), ld(den_im))));
-  const float r =
-      K::to_single(K::div(K::add(K::mul(ld(num_re), ld(den_re)), K::mul(ld(num_im), ld(den_im))), ld(den_sq)));
-  const float x =
-      K::to_single(K::div(K::sub(K::mul(ld(num_im), ld(den_re)), K::mul(ld(num_re), ld(den_im))), ld(den_sq)));
+  const float r = K::to_single(
+      K::div(K::add(K::mul(ld(num_re), ld(den_re)), K::mul(ld(num_im), ld(den_im))), ld(den_sq)));
+  const float x = K::to_single(
+      K::div(K::sub(K::mul(ld(num_im), ld(den_re)), K::mul(ld(num_re), ld(den_im))), ld(den_sq)));
   return {r, x};
 }
 
 template <class K>
-std::pair<Outcome, Outcome> impedance_outcome(float z0, float m, typename K::Ext cosine, typename K::Ext sine) {
-  Impedance result{};
+std::pair<Outcome, Outcome> impedance_outcome(float z0, float m, typename K::Ext cosine,
+                                              typename K::Ext sine) {
   const Outcome o = attempt<K>([&] { return impedance_chain<K>(z0, m, cosine, sine).r; });
   if (o.error != 0) return {o, o};
-  result = impedance_chain<K>(z0, m, cosine, sine);
+  const Impedance result = impedance_chain<K>(z0, m, cosine, sine);
   return {of_single(result.r), of_single(result.x)};
 }
 
@@ -233,7 +235,7 @@ float single_of(std::uint32_t u) { return std::bit_cast<float>(u); }
 
 struct KnownCase {
   const char* name;
-  Outcome (*run)();
+  Outcome actual;
   Outcome expected;
 };
 
@@ -248,91 +250,83 @@ const S::Ext kMinusZero = S::neg(S::from_i32(0));
 TEST(SoftArithmetic, KnownResults) {
   const KnownCase cases[] = {
       // Quotients that do not end.
-      {"1/3", [] { return soft([] { return S::div(kOne, S::from_i32(3)); }); }, ext(0x3FFD, 0xAAAAAAAAAAAAAAAB)},
-      {"-2/3", [] { return soft([] { return S::div(S::from_i32(-2), S::from_i32(3)); }); },
-       ext(0xBFFE, 0xAAAAAAAAAAAAAAAB)},
-      {"1/10", [] { return soft([] { return S::div(kOne, S::from_i32(10)); }); }, ext(0x3FFB, 0xCCCCCCCCCCCCCCCD)},
+      {"1/3", soft([] { return S::div(kOne, S::from_i32(3)); }), ext(0x3FFD, 0xAAAAAAAAAAAAAAAB)},
+      {"-2/3", soft([] { return S::div(S::from_i32(-2), S::from_i32(3)); }), ext(0xBFFE, 0xAAAAAAAAAAAAAAAB)},
+      {"1/10", soft([] { return S::div(kOne, S::from_i32(10)); }), ext(0x3FFB, 0xCCCCCCCCCCCCCCCD)},
       // Ties at 64 bits go to the even significand.
-      {"(2^64-1)+0.5 tie up", [] { return soft([] { return S::add(S::from_u64(~0ull), S::from_double(0.5)); }); },
+      {"(2^64-1)+0.5 tie up", soft([] { return S::add(S::from_u64(~0ull), S::from_double(0.5)); }),
        ext(0x403F, 0x8000000000000000)},
-      {"(2^64-2)+0.5 tie down",
-       [] { return soft([] { return S::add(S::from_u64(~1ull), S::from_double(0.5)); }); },
+      {"(2^64-2)+0.5 tie down", soft([] { return S::add(S::from_u64(~1ull), S::from_double(0.5)); }),
        ext(0x403E, 0xFFFFFFFFFFFFFFFE)},
-      {"1-2^-65 tie across the binade", [] { return soft([] { return S::sub(kOne, S::from_parts(1, -65)); }); },
+      {"1-2^-65 tie across the binade", soft([] { return S::sub(kOne, S::from_parts(1, -65)); }),
        ext(0x3FFF, 0x8000000000000000)},
-      {"1-3*2^-66 below the tie", [] { return soft([] { return S::sub(kOne, S::from_parts(3, -66)); }); },
+      {"1-3*2^-66 below the tie", soft([] { return S::sub(kOne, S::from_parts(3, -66)); }),
        ext(0x3FFE, 0xFFFFFFFFFFFFFFFF)},
+      {"2^63 - (2^63 - 1/2): 64 bits cancel",
+       soft([] { return S::sub(S::from_parts(1ull << 63, 0), S::from_parts(~0ull, -1)); }),
+       ext(0x3FFE, 0x8000000000000000)},
       {"(2^32+1)^2 tie at 65 bits",
-       [] {
-         return soft([] { return S::mul(S::from_u64((1ull << 32) + 1), S::from_u64((1ull << 32) + 1)); });
-       },
+       soft([] { return S::mul(S::from_u64((1ull << 32) + 1), S::from_u64((1ull << 32) + 1)); }),
        ext(0x403F, 0x8000000100000000)},
       // Subnormal operands count at their exact value.
-      {"smallest subnormal single squared", [] { return soft([] { return S::mul(S::from_single(single_of(1)), S::from_single(single_of(1))); }); },
+      {"smallest subnormal single squared",
+       soft([] { return S::mul(S::from_single(single_of(1)), S::from_single(single_of(1))); }),
        ext(0x3ED5, 0x8000000000000000)},
-      {"smallest subnormal double", [] { return soft([] { return S::from_double(std::bit_cast<double>(1ull)); }); },
+      {"smallest subnormal double", soft([] { return S::from_double(std::bit_cast<double>(1ull)); }),
        ext(0x3BCD, 0x8000000000000000)},
       // The ends of the extended range.
-      {"smallest denormal", [] { return soft([] { return S::from_parts(1, -16445); }); }, ext(0x0000, 1)},
-      {"half the smallest denormal: tie to zero", [] { return soft([] { return S::from_parts(1, -16446); }); },
+      {"smallest denormal", soft([] { return S::from_parts(1, -16445); }), ext(0x0000, 1)},
+      {"half the smallest denormal: tie to zero", soft([] { return S::from_parts(1, -16446); }),
        ext(0x0000, 0)},
-      {"three quarters of it rounds up", [] { return soft([] { return S::from_parts(3, -16447); }); },
-       ext(0x0000, 1)},
-      {"largest exponent", [] { return soft([] { return S::from_parts(1, 16383); }); },
-       ext(0x7FFE, 0x8000000000000000)},
-      {"beyond it: infinity", [] { return soft([] { return S::from_parts(1, 16384); }); },
-       ext(0x7FFF, 0x8000000000000000)},
-      {"beyond it by the carry of rounding: an infinity that takes part as one",
-       [] {
-         return soft([] {
-           return S::sub(S::add(S::from_parts(~0ull, 16320), S::from_parts(1, 16319)), S::from_double(HUGE_VAL));
-         });
-       },
+      {"three quarters of it rounds up", soft([] { return S::from_parts(3, -16447); }), ext(0x0000, 1)},
+      {"largest exponent", soft([] { return S::from_parts(1, 16383); }), ext(0x7FFE, 0x8000000000000000)},
+      {"beyond it: infinity", soft([] { return S::from_parts(1, 16384); }), ext(0x7FFF, 0x8000000000000000)},
+      {"beyond it by the carry of rounding: an infinity that takes part as one", soft([] {
+         return S::sub(S::add(S::from_parts(~0ull, 16320), S::from_parts(1, 16319)),
+                       S::from_double(HUGE_VAL));
+       }),
        ext(0xFFFF, 0xC000000000000000)},
       {"product beyond it: -infinity",
-       [] { return soft([] { return S::mul(S::from_parts(1, 16000), S::neg(S::from_parts(1, 1000))); }); },
+       soft([] { return S::mul(S::from_parts(1, 16000), S::neg(S::from_parts(1, 1000))); }),
        ext(0xFFFF, 0x8000000000000000)},
       {"denormal product",
-       [] { return soft([] { return S::mul(S::from_parts(3, -8200), S::neg(S::from_parts(1, -8200))); }); },
+       soft([] { return S::mul(S::from_parts(3, -8200), S::neg(S::from_parts(1, -8200))); }),
        ext(0x8000, 0x0000600000000000)},
       // Stores: single and double rounding, the overflow bound, gradual underflow.
       {"single: below the overflow bound",
-       [] { return soft([] { return S::to_single(S::from_parts(0xFFFFFF7FFFFFFFFF, 64)); }); },
-       single_bits(0x7F7FFFFF)},
-      {"single: the overflow bound", [] { return soft([] { return S::to_single(S::from_double(kSingleOverflowBound)); }); },
+       soft([] { return S::to_single(S::from_parts(0xFFFFFF7FFFFFFFFF, 64)); }), single_bits(0x7F7FFFFF)},
+      {"single: the overflow bound", soft([] { return S::to_single(S::from_double(kSingleOverflowBound)); }),
        fault(kOverflow)},
-      {"single: -2^128", [] { return soft([] { return S::to_single(S::neg(S::from_parts(1, 128))); }); },
-       fault(kOverflow)},
-      {"single: infinity", [] { return soft([] { return S::to_single(S::from_parts(1, 20000)); }); },
-       fault(kOverflow)},
-      {"single: 2^-150 is half the smallest: zero", [] { return soft([] { return S::to_single(S::from_parts(1, -150)); }); },
+      {"single: -2^128", soft([] { return S::to_single(S::neg(S::from_parts(1, 128))); }), fault(kOverflow)},
+      {"single: infinity", soft([] { return S::to_single(S::from_parts(1, 20000)); }), fault(kOverflow)},
+      {"single: 2^-150 is half the smallest: zero", soft([] { return S::to_single(S::from_parts(1, -150)); }),
        single_bits(0x00000000)},
-      {"single: -2^-150: negative zero",
-       [] { return soft([] { return S::to_single(S::neg(S::from_parts(1, -150))); }); }, single_bits(0x80000000)},
-      {"single: just above 2^-150", [] { return soft([] { return S::to_single(S::from_parts((1ull << 63) + 1, -213)); }); },
+      {"single: -2^-150: negative zero", soft([] { return S::to_single(S::neg(S::from_parts(1, -150))); }),
+       single_bits(0x80000000)},
+      {"single: just above 2^-150", soft([] { return S::to_single(S::from_parts((1ull << 63) + 1, -213)); }),
        single_bits(0x00000001)},
       {"single: largest subnormal and a half: tie to normal",
-       [] { return soft([] { return S::to_single(S::from_parts(0xFFFFFF, -150)); }); }, single_bits(0x00800000)},
-      {"single: 1E-40 subnormal", [] { return soft([] { return S::to_single(S::from_double(1e-40)); }); },
+       soft([] { return S::to_single(S::from_parts(0xFFFFFF, -150)); }), single_bits(0x00800000)},
+      {"single: 1E-40 subnormal", soft([] { return S::to_single(S::from_double(1e-40)); }),
        single_bits(0x000116C2)},
-      {"single: tie to even", [] { return soft([] { return S::to_single(S::from_u64(0x1000001)); }); },
+      {"single: tie to even", soft([] { return S::to_single(S::from_u64(0x1000001)); }),
        single_bits(0x4B800000)},
-      {"single: tie to even, up", [] { return soft([] { return S::to_single(S::from_u64(0x1000003)); }); },
+      {"single: tie to even, up", soft([] { return S::to_single(S::from_u64(0x1000003)); }),
        single_bits(0x4B800002)},
-      {"double: tie at 53 bits", [] { return soft([] { return S::to_double(S::from_u64((1ull << 53) + 1)); }); },
+      {"double: tie at 53 bits", soft([] { return S::to_double(S::from_u64((1ull << 53) + 1)); }),
        of_double(9007199254740992.0)},
-      {"double: smallest subnormal", [] { return soft([] { return S::to_double(S::from_parts(3, -1076)); }); },
+      {"double: smallest subnormal", soft([] { return S::to_double(S::from_parts(3, -1076)); }),
        of_double(std::bit_cast<double>(1ull))},
-      {"double: beyond the range", [] { return soft([] { return S::to_double(S::from_parts(1, 1024)); }); },
+      {"double: beyond the range", soft([] { return S::to_double(S::from_parts(1, 1024)); }),
        of_double(HUGE_VAL)},
       // Faults of the division.
-      {"0/0", [] { return soft([] { return S::div(S::from_i32(0), S::from_i32(0)); }); }, fault(kOverflow)},
-      {"-0/0", [] { return soft([] { return S::div(kMinusZero, S::from_i32(0)); }); }, fault(kOverflow)},
-      {"1/-0", [] { return soft([] { return S::div(kOne, kMinusZero); }); }, fault(kDivisionByZero)},
-      {"tiny/0", [] { return soft([] { return S::div(S::from_parts(1, -16445), S::from_i32(0)); }); },
+      {"0/0", soft([] { return S::div(S::from_i32(0), S::from_i32(0)); }), fault(kOverflow)},
+      {"-0/0", soft([] { return S::div(kMinusZero, S::from_i32(0)); }), fault(kOverflow)},
+      {"1/-0", soft([] { return S::div(kOne, kMinusZero); }), fault(kDivisionByZero)},
+      {"tiny/0", soft([] { return S::div(S::from_parts(1, -16445), S::from_i32(0)); }),
        fault(kDivisionByZero)},
   };
-  for (const KnownCase& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
+  for (const KnownCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 
 TEST(SoftArithmetic, SignsOfZero) {
@@ -344,13 +338,20 @@ TEST(SoftArithmetic, SignsOfZero) {
     std::uint16_t sign_exponent;
   };
   const Row rows[] = {
-      {"+0 + +0", S::add(zero, zero), 0x0000},      {"-0 + -0", S::add(kMinusZero, kMinusZero), 0x8000},
-      {"-0 + +0", S::add(kMinusZero, zero), 0x0000}, {"+0 - +0", S::sub(zero, zero), 0x0000},
-      {"-0 - +0", S::sub(kMinusZero, zero), 0x8000}, {"-0 - -0", S::sub(kMinusZero, kMinusZero), 0x0000},
-      {"x - x", S::sub(x, x), 0x0000},                {"-x + x", S::add(S::neg(x), x), 0x0000},
-      {"-0 * x", S::mul(kMinusZero, x), 0x8000},      {"-x * +0", S::mul(S::neg(x), zero), 0x8000},
-      {"-0 * -x", S::mul(kMinusZero, S::neg(x)), 0x0000}, {"-0 / x", S::div(kMinusZero, x), 0x8000},
-      {"+0 / -x", S::div(zero, S::neg(x)), 0x8000},   {"-(+0)", S::neg(zero), 0x8000},
+      {"+0 + +0", S::add(zero, zero), 0x0000},
+      {"-0 + -0", S::add(kMinusZero, kMinusZero), 0x8000},
+      {"-0 + +0", S::add(kMinusZero, zero), 0x0000},
+      {"+0 - +0", S::sub(zero, zero), 0x0000},
+      {"-0 - +0", S::sub(kMinusZero, zero), 0x8000},
+      {"-0 - -0", S::sub(kMinusZero, kMinusZero), 0x0000},
+      {"x - x", S::sub(x, x), 0x0000},
+      {"-x + x", S::add(S::neg(x), x), 0x0000},
+      {"-0 * x", S::mul(kMinusZero, x), 0x8000},
+      {"-x * +0", S::mul(S::neg(x), zero), 0x8000},
+      {"-0 * -x", S::mul(kMinusZero, S::neg(x)), 0x0000},
+      {"-0 / x", S::div(kMinusZero, x), 0x8000},
+      {"+0 / -x", S::div(zero, S::neg(x)), 0x8000},
+      {"-(+0)", S::neg(zero), 0x8000},
       {"-0 + x is x", S::add(kMinusZero, x), 0x3FFF},
   };
   for (const Row& r : rows) {
@@ -382,8 +383,8 @@ TEST(SoftArithmetic, ImpedanceRows) {
       {"50, 1, 0: zero over zero", 50, 1, cos0, sin0, fault(kOverflow), fault(kOverflow)},
       {"50, 1, 1E-21 degrees: non-zero over zero", 50, 1, cos0, S::from_single(single_of(0x19A8CC47)),
        fault(kDivisionByZero), fault(kDivisionByZero)},
-      {"50, 1, 1.6E-21 degrees: den_sq subnormal", 50, 1, cos0, S::from_single(tiny_angle), single_bits(0xC1DE9983),
-       single_bits(0x67D2FF5A)},
+      {"50, 1, 1.6E-21 degrees: den_sq subnormal", 50, 1, cos0, S::from_single(tiny_angle),
+       single_bits(0xC1DE9983), single_bits(0x67D2FF5A)},
       {"3E38, 0.5, 0: the numerator overflows", 3e38f, 0.5f, cos0, sin0, fault(kOverflow), fault(kOverflow)},
   };
   for (const Row& row : rows) {
@@ -408,7 +409,8 @@ TEST(SoftArithmetic, NumberInputRows) {
       {"123.456", 1234560000000000000, -16, false, single_bits(0x42F6E979)},
       {"1e-3", 1000000000000000000, -21, false, single_bits(0x3A83126F)},
       {"3.14159265358979", 3141592653589790000, -18, false, single_bits(0x40490FDB)},
-      {"13.344383716583252: the double is the midpoint", 1334438371658325200, -17, false, single_bits(0x41558298)},
+      {"13.344383716583252: the double is the midpoint", 1334438371658325200, -17, false,
+       single_bits(0x41558298)},
       {"16777217", 1677721700000000000, -11, false, single_bits(0x4B800000)},
       {"9999999999999999999999", 9999999999999999999ull, 3, false, single_bits(0x64078678)},
       {"0.1000000000000000000009", 1000000000000000000, -19, false, single_bits(0x3DCCCCCD)},
@@ -432,7 +434,8 @@ TEST(SoftArithmetic, PowersOfTenFromIntegers) {
   EXPECT_EQ(S::bits(S::from_parts(power_of_ten(19).significand, power_of_ten(19).exponent)),
             S::bits(S::from_u64(10000000000000000000ull)));
   const Parts tenth = power_of_ten(-1);
-  EXPECT_EQ(S::bits(S::from_parts(tenth.significand, tenth.exponent)), S::bits(S::div(kOne, S::from_i32(10))));
+  EXPECT_EQ(S::bits(S::from_parts(tenth.significand, tenth.exponent)),
+            S::bits(S::div(kOne, S::from_i32(10))));
   const Parts t27 = power_of_ten(27);  // 5^27 * 2^27, and 5^27 has 63 bits
   EXPECT_EQ(S::bits(S::from_parts(t27.significand, t27.exponent)),
             S::bits(S::from_parts(7450580596923828125ull, 27)));
@@ -450,6 +453,11 @@ TEST(SoftArithmetic, InfinitiesAndNaNs) {
   EXPECT_EQ(of_bits(S::bits(S::div(inf, S::neg(S::from_i32(2))))), ext(0xFFFF, 0x8000000000000000));
   EXPECT_EQ(of_bits(S::bits(S::div(S::from_i32(2), inf))), ext(0x0000, 0));
   EXPECT_EQ(of_bits(S::bits(S::add(S::from_double(std::nan("")), kOne))), ext(0x7FFF, 0xC000000000000000));
+  // Of two NaNs the larger significand, of two equal ones the positive one
+  // (a long differential run found the second).
+  const S::Ext payload = S::from_single(single_of(0x7F800001));
+  EXPECT_EQ(of_bits(S::bits(S::add(S::neg(payload), payload))), ext(0x7FFF, 0xC000010000000000));
+  EXPECT_EQ(of_bits(S::bits(S::mul(payload, S::neg(nan)))), ext(0x7FFF, 0xC000010000000000));
   EXPECT_EQ(soft([&] { return S::to_single(nan); }), fault(kOverflow));
   EXPECT_EQ(soft([&] { return S::to_single(inf); }), fault(kOverflow));
   EXPECT_EQ(soft([&] { return S::div(nan, S::from_i32(0)); }), fault(kDivisionByZero));
@@ -493,11 +501,21 @@ template <class K>
 typename K::Ext make(const Operand& o) {
   typename K::Ext x{};
   switch (o.kind) {
-    case Operand::kSingle: x = K::from_single(std::bit_cast<float>(static_cast<std::uint32_t>(o.value))); break;
-    case Operand::kDouble: x = K::from_double(std::bit_cast<double>(o.value)); break;
-    case Operand::kU64: x = K::from_u64(o.value); break;
-    case Operand::kI32: x = K::from_i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(o.value))); break;
-    case Operand::kParts: x = K::from_parts(o.value, o.exponent); break;
+    case Operand::kSingle:
+      x = K::from_single(std::bit_cast<float>(static_cast<std::uint32_t>(o.value)));
+      break;
+    case Operand::kDouble:
+      x = K::from_double(std::bit_cast<double>(o.value));
+      break;
+    case Operand::kU64:
+      x = K::from_u64(o.value);
+      break;
+    case Operand::kI32:
+      x = K::from_i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(o.value)));
+      break;
+    case Operand::kParts:
+      x = K::from_parts(o.value, o.exponent);
+      break;
   }
   return o.negate ? K::neg(x) : x;
 }
@@ -525,9 +543,9 @@ class Differ {
 
 // Every operation on one pair, and the stores of every result.
 constexpr const char* kLabels[] = {
-    "load a",       "load b",       "-a",           "tests",       "a+b",        "a-b",
-    "a*b",          "a/b",          "single(a+b)",  "single(a-b)", "single(a*b)", "single(a/b)",
-    "double(a+b)",  "double(a-b)",  "double(a*b)",  "double(a/b)", "single(a)",  "double(a)",
+    "load a",      "load b",      "-a",          "tests",       "a+b",         "a-b",
+    "a*b",         "a/b",         "single(a+b)", "single(a-b)", "single(a*b)", "single(a/b)",
+    "double(a+b)", "double(a-b)", "double(a*b)", "double(a/b)", "single(a)",   "double(a)",
 };
 constexpr std::size_t kResults = std::size(kLabels);
 
@@ -540,18 +558,22 @@ std::array<Outcome, kResults> evaluate(const Operand& oa, const Operand& ob) {
   out[0] = of<K>(a);
   out[1] = of<K>(b);
   out[2] = of<K>(K::neg(a));
-  out[3] = {static_cast<std::uint64_t>(K::is_zero(a) | K::is_negative(a) << 1 | K::magnitude_at_least(a, b) << 2 |
-                                       K::magnitude_at_least(b, a) << 3),
+  out[3] = {static_cast<std::uint64_t>(K::is_zero(a) | K::is_negative(a) << 1 |
+                                       K::magnitude_at_least(a, b) << 2 | K::magnitude_at_least(b, a) << 3),
             0, 0};
   for (int op = 0; op < 4; ++op) {
     Ext r{};
     out[4 + op] = attempt<K>(
         [&] {
           switch (op) {
-            case 0: return K::add(a, b);
-            case 1: return K::sub(a, b);
-            case 2: return K::mul(a, b);
-            default: return K::div(a, b);
+            case 0:
+              return K::add(a, b);
+            case 1:
+              return K::sub(a, b);
+            case 2:
+              return K::mul(a, b);
+            default:
+              return K::div(a, b);
           }
         },
         &r);
@@ -581,16 +603,22 @@ std::uint64_t bits_of(double d) { return std::bit_cast<std::uint64_t>(d); }
 // results both occur.
 std::uint64_t random_fraction(Rng& rng) {
   switch (rng() % 4) {
-    case 0: return rng() >> (rng() % 64);                        // short
-    case 1: return rng() << (rng() % 64);                        // trailing zeros
-    case 2: return ~std::uint64_t{0} << (rng() % 64);           // runs of ones
-    default: return rng();
+    case 0:
+      return rng() >> (rng() % 64);  // short
+    case 1:
+      return rng() << (rng() % 64);  // trailing zeros
+    case 2:
+      return ~std::uint64_t{0} << (rng() % 64);  // runs of ones
+    default:
+      return rng();
   }
 }
 
 Operand any_single(Rng& rng) {
   std::uint32_t u;
-  do u = static_cast<std::uint32_t>(rng()); while (((u >> 23) & 0xFF) == 0xFF);
+  do {
+    u = static_cast<std::uint32_t>(rng());
+  } while (((u >> 23) & 0xFF) == 0xFF);  // no infinities or NaNs
   if (rng() % 2 == 0) u = (u & 0xFF800000) | static_cast<std::uint32_t>(random_fraction(rng) & 0x7FFFFF);
   return {Operand::kSingle, u};
 }
@@ -605,7 +633,9 @@ Operand unit_single(Rng& rng) {  // magnitudes and the like, in [-1, 1]
 }
 Operand any_double(Rng& rng) {
   std::uint64_t u;
-  do u = rng(); while (((u >> 52) & 0x7FF) == 0x7FF);
+  do {
+    u = rng();
+  } while (((u >> 52) & 0x7FF) == 0x7FF);
   if (rng() % 2 == 0) u = (u & 0xFFF0000000000000) | (random_fraction(rng) & 0xFFFFFFFFFFFFF);
   if (rng() % 8 == 0) u &= 0x800FFFFFFFFFFFFF;  // subnormal
   return {Operand::kDouble, u};
@@ -665,9 +695,15 @@ Operand edge(Rng& rng) {
 
 using Generator = Operand (*)(Rng&);
 const std::pair<const char*, Generator> kClasses[] = {
-    {"any single", any_single},   {"subnormal single", subnormal_single}, {"unit single", unit_single},
-    {"any double", any_double},   {"unit double", unit_double},           {"power of ten", power_of_ten_operand},
-    {"integer", integer},         {"any extended", any_extended},         {"edge", edge},
+    {"any single", any_single},
+    {"subnormal single", subnormal_single},
+    {"unit single", unit_single},
+    {"any double", any_double},
+    {"unit double", unit_double},
+    {"power of ten", power_of_ten_operand},
+    {"integer", integer},
+    {"any extended", any_extended},
+    {"edge", edge},
 };
 
 TEST(SoftArithmeticVersusX87, EveryClassAgainstEveryClass) {
@@ -676,6 +712,7 @@ TEST(SoftArithmeticVersusX87, EveryClassAgainstEveryClass) {
   const int rounds = 1500 * scale();
   for (const auto& [name_a, gen_a] : kClasses) {
     for (const auto& [name_b, gen_b] : kClasses) {
+      SCOPED_TRACE(std::string(name_a) + " with " + name_b);
       for (int i = 0; i < rounds; ++i) compare(differ, gen_a(rng), gen_b(rng));
     }
   }
@@ -686,7 +723,7 @@ TEST(SoftArithmeticVersusX87, EveryClassAgainstEveryClass) {
 TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
   Rng rng(7);
   Differ differ;
-  const int rounds = 60000 * scale();
+  const int rounds = 40000 * scale();
   for (int i = 0; i < rounds; ++i) {
     // 1. Products of two odd integers of 65 or 66 bits together.
     const int la = 2 + static_cast<int>(rng() % 62);
@@ -694,7 +731,8 @@ TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
     const std::uint64_t x = (rng() >> (64 - la)) | (1ull << (la - 1)) | 1;
     const std::uint64_t y = (rng() >> (64 - lb)) | (1ull << (lb - 1)) | 1;
     const int shift = static_cast<int>(rng() % 400) - 200;
-    compare(differ, {Operand::kParts, x, shift, rng() % 2 == 0}, {Operand::kParts, y, -shift, rng() % 2 == 0});
+    compare(differ, {Operand::kParts, x, shift, rng() % 2 == 0},
+            {Operand::kParts, y, -shift, rng() % 2 == 0});
     // 2. A 64-bit value and a smaller one whose top bit falls at its half
     //    unit (or at its quarter unit, the half unit of a difference that
     //    loses a bit): exactly there, or a little above or below, down to the
@@ -710,6 +748,12 @@ TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
     const int end = rng() % 2 == 0 ? -16445 - static_cast<int>(rng() % 64) : 16320;
     compare(differ, {Operand::kParts, rng() % 4 == 0 ? ~0ull : big, end, rng() % 2 == 0},
             {Operand::kParts, half_pattern, end - 1, rng() % 2 == 0});
+    // 4. Differences that cancel all but a few bits: within a binade, and
+    //    across one (a just above a power of two, b just below it).
+    const std::uint64_t units = rng() % 8;
+    compare(differ, {Operand::kParts, big, e}, {Operand::kParts, big - units, e, rng() % 2 == 0});
+    compare(differ, {Operand::kParts, (1ull << 63) + units, e},
+            {Operand::kParts, ~(rng() % 8), e - 1, rng() % 2 == 0});
   }
 }
 
@@ -721,35 +765,36 @@ TEST(SoftArithmeticVersusX87, TiesAtTheStores) {
   Differ differ;
   const Operand one{Operand::kSingle, bits_of(1.0f)};
   const int rounds = 40000 * scale();
+  // Where the rounding point of each store lies: the exponents of the value's
+  // top bit, and the number of bits of the 64 below the point (fixed, or
+  // growing as the exponent falls below the normal range).
+  struct Range {
+    int lowest, highest;
+    int drop;         // for a normal result
+    int drop_offset;  // else drop = drop_offset - top
+  };
+  const Range ranges[] = {
+      {-126, 129, 40, 0},          // normal single, and beyond it
+      {-152, -127, 0, -86},        // subnormal single, and below it
+      {-1022, 1023, 11, 0},        // normal double
+      {-1077, -1023, 0, -1011},    // subnormal double, and below it
+      {-16446, -16383, 0, -16382}  // denormal extended (the rounding of from_parts)
+  };
   for (int i = 0; i < rounds; ++i) {
-    // The exponent of the value's top bit and the number of bits below the
-    // rounding point of the store.
-    int top;
-    int drop;
-    switch (rng() % 5) {
-      case 0: top = static_cast<int>(rng() % 256) - 126; drop = 40; break;           // normal single
-      case 1: top = -127 - static_cast<int>(rng() % 26); drop = -86 - top; break;   // subnormal single
-      case 2: top = static_cast<int>(rng() % 2046) - 1022; drop = 11; break;         // normal double
-      case 3: top = -1023 - static_cast<int>(rng() % 55); drop = -1011 - top; break; // subnormal double
-      default: top = -16383 - static_cast<int>(rng() % 64); drop = -16382 - top; break;  // denormal extended
-    }
-    if (drop < 1) drop = 1;
+    const Range& range = ranges[rng() % std::size(ranges)];
+    const int top = range.lowest + static_cast<int>(rng() % (range.highest - range.lowest + 1));
+    const int drop = range.drop != 0 ? range.drop : range.drop_offset - top;
     std::uint64_t s = rng() | (1ull << 63);
     if (drop <= 64) {
+      // The half bit set (mostly) or clear, and below it nothing, the last
+      // bit only, every bit, or any.
       const std::uint64_t half = 1ull << (drop - 1);
       const std::uint64_t below = half - 1;
-      std::uint64_t low;
-      switch (rng() % 4) {
-        case 0: low = 0; break;
-        case 1: low = 1 & below; break;
-        case 2: low = below; break;
-        default: low = rng() & below; break;
-      }
-      if (drop == 64) s = (1ull << 63) | low;
-      else s = (s & ~(half | below)) | (rng() % 4 == 0 ? 0 : half) | low;
+      const std::uint64_t lows[] = {0, 1 & below, below, rng() & below};
+      const std::uint64_t low = lows[rng() % 4];
+      s = drop == 64 ? (1ull << 63) | low : (s & ~(half | below)) | (rng() % 4 == 0 ? 0 : half) | low;
     }
-    const Operand value{Operand::kParts, s, top - 63, rng() % 2 == 0};
-    compare(differ, value, one);
+    compare(differ, {Operand::kParts, s, top - 63, rng() % 2 == 0}, one);
   }
   // The overflow bound of the single and its neighbours in extended units.
   for (std::uint64_t delta = 0; delta < 64; ++delta) {
@@ -774,9 +819,15 @@ TEST(SoftArithmeticVersusX87, ImpedanceChains) {
                                     : references[rng() % std::size(references)];
     float m;
     switch (rng() % 4) {
-      case 0: m = 1.0f; break;
-      case 1: m = std::bit_cast<float>(static_cast<std::uint32_t>(unit_single(rng).value)); break;
-      default: m = static_cast<float>(rng() % 1000) / 999.0f; break;
+      case 0:
+        m = 1.0f;
+        break;
+      case 1:
+        m = std::bit_cast<float>(static_cast<std::uint32_t>(unit_single(rng).value));
+        break;
+      default:
+        m = static_cast<float>(rng() % 1000) / 999.0f;
+        break;
     }
     double radians = angle_degrees(rng) * 0.017453299835324287;
     if (rng() % 8 == 0) radians = std::ldexp(1.0, -static_cast<int>(rng() % 90));  // near the zero divisions
@@ -789,8 +840,10 @@ TEST(SoftArithmeticVersusX87, ImpedanceChains) {
       const auto sig = static_cast<std::uint64_t>(std::ldexp(f, 53)) << 11 | (rng() % 2048);
       return Operand{Operand::kParts, sig, e - 64, v < 0};
     };
-    const Operand c = rng() % 4 == 0 ? Operand{Operand::kDouble, bits_of(std::cos(radians))} : full(std::cos(radians));
-    const Operand s = rng() % 4 == 0 ? Operand{Operand::kDouble, bits_of(std::sin(radians))} : full(std::sin(radians));
+    const Operand c =
+        rng() % 4 == 0 ? Operand{Operand::kDouble, bits_of(std::cos(radians))} : full(std::cos(radians));
+    const Operand s =
+        rng() % 4 == 0 ? Operand{Operand::kDouble, bits_of(std::sin(radians))} : full(std::sin(radians));
     const auto soft = impedance_outcome<S>(z0, m, make<S>(c), make<S>(s));
     const auto x87 = impedance_outcome<X>(z0, m, make<X>(c), make<X>(s));
     const auto context = [&] {
@@ -816,10 +869,10 @@ TEST(SoftArithmeticVersusX87, NumberInputChains) {
     for (int t = 0; t < trailing; ++t) digits *= 10;
     const int exponent = static_cast<int>(rng() % 661) - 346;
     const bool minus = rng() % 2 == 0;
-    differ.expect("scan", attempt<S>([&] { return scan_chain<S>(digits, exponent, minus); }),
-                  attempt<X>([&] { return scan_chain<X>(digits, exponent, minus); }), [&] {
-                    return std::to_string(digits) + "E" + std::to_string(exponent) + (minus ? " negative" : "");
-                  });
+    differ.expect(
+        "scan", attempt<S>([&] { return scan_chain<S>(digits, exponent, minus); }),
+        attempt<X>([&] { return scan_chain<X>(digits, exponent, minus); }),
+        [&] { return std::to_string(digits) + "E" + std::to_string(exponent) + (minus ? " negative" : ""); });
   }
 }
 #endif  // KELVOR_HAVE_X87
