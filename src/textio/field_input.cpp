@@ -16,6 +16,12 @@ namespace {
 
 constexpr unsigned char kEndOfFileByte = 0x1A;
 
+// A byte that goes into a field as it is and ends nothing: not a delimiter,
+// not a zero, line feed, tab or end-of-file byte.
+constexpr bool is_ordinary(int b) {
+  return b > ' ' ? b != ',' : (b != ' ' && b != '\r' && b != '\n' && b != '\t' && b != 0 && b != kEndOfFileByte && b >= 0);
+}
+
 int read_device_byte(Channel& channel) {
   if (channel.pushed_back >= 0) {
     int b = channel.pushed_back;
@@ -132,6 +138,17 @@ void read_field_text(Channel& channel, FieldText& field) {
   // 2. Collect up to the delimiter.
   bool after_line_feed = false;
   for (;; b = next_byte(channel)) {
+    // Ordinary bytes straight from the buffer, as many as there are.
+    if (is_ordinary(b) && channel.device == kFileChannel) {
+      const unsigned char* start = channel.buffer.get() + channel.position - 1;
+      const unsigned char* end = channel.buffer.get() + channel.bytes_in_buffer;
+      const unsigned char* p = start + 1;
+      while (p < end && is_ordinary(*p)) ++p;
+      field.add_run(start, static_cast<std::size_t>(p - start));
+      channel.position = static_cast<std::uint16_t>(p - channel.buffer.get());
+      after_line_feed = false;
+      continue;
+    }
     if (b == kEndOfData || b == ',') return;  // 3. nothing more to consume
     if (b == 0) continue;
     if (b == '\n') {

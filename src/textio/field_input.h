@@ -26,6 +26,12 @@ class FieldText {
     if (size_ == 0 && (c == '\t' || c == '\n')) return;
     if (size_ < kWindow) bytes_[size_++] = static_cast<char>(c);
   }
+  // A run of bytes that are neither blanks, tabs, line feeds nor delimiters.
+  void add_run(const unsigned char* run, std::size_t n) {
+    if (n > kWindow - size_) n = kWindow - size_;
+    for (std::size_t i = 0; i < n; ++i) bytes_[size_ + i] = static_cast<char>(run[i]);
+    size_ += n;
+  }
   std::string_view view() const { return {bytes_, size_}; }
 
  private:
