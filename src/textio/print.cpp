@@ -58,37 +58,52 @@ void print_item(unsigned channel, std::string_view text, PrintSeparator separato
 }
 
 void write_record(unsigned channel, std::initializer_list<RecordField> fields) {
-  if (channel != 0) output_channel(channel);
-  // Built in one piece and handed to the channel at once.
-  char small[256];
-  std::string large;
-  std::size_t size = 0;
-  auto append = [&](std::string_view piece) {
-    if (large.empty() && size + piece.size() <= sizeof small) {
-      std::memcpy(small + size, piece.data(), piece.size());
-      size += piece.size();
-      return;
+  Channel* c = channel == 0 ? nullptr : &output_channel(channel);
+  auto emit = [c](std::string_view piece) {
+    if (c == nullptr) {
+      write_console_text(piece);
+    } else {
+      write_channel_bytes(*c, piece);
     }
-    if (large.empty()) large.assign(small, size);
-    large.append(piece);
+  };
+  // The record is gathered in pieces of up to 256 bytes, with the line end of
+  // a plain file channel, so that a data line reaches the channel at once.
+  char pending[256];
+  std::size_t size = 0;
+  auto append = [&](const char* piece, std::size_t n) {
+    if (size + n > sizeof pending) {
+      emit(std::string_view(pending, size));
+      size = 0;
+      if (n > sizeof pending) {
+        emit(std::string_view(piece, n));
+        return;
+      }
+    }
+    std::memcpy(pending + size, piece, n);
+    size += n;
   };
   bool first = true;
   for (const RecordField& f : fields) {
-    if (!first) append(",");
+    if (!first) append(",", 1);
     first = false;
     if (f.is_text) {
-      append("\"");
-      append(f.text);
-      append("\"");
+      append("\"", 1);
+      append(f.text.data(), f.text.size());
+      append("\"", 1);
     } else {
       NumberText t = format_single(f.value);
-      std::string_view v = t.view();
-      if (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-      append(v);
+      bool blank = t.bytes[0] == ' ';
+      append(t.bytes + blank, t.size - blank);
     }
   }
-  write_text(channel, large.empty() ? std::string_view(small, size) : std::string_view(large));
-  write_line_end(channel);
+  const bool plain_file = c != nullptr && c->device == kFileChannel && !c->char_device;
+  if (plain_file) append("\r\n", 2);
+  emit(std::string_view(pending, size));
+  if (c == nullptr) {
+    write_console_line_end();
+  } else if (!plain_file) {
+    write_channel_line_end(*c);
+  }
 }
 
 }  // namespace kelvor
