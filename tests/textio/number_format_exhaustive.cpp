@@ -1,0 +1,69 @@
+// Every finite single of both signs against the exact model, spread over all hardware threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "textio/decimal_reference.h"
+#include "textio/number_format.h"
+
+namespace kelvor {
+namespace {
+
+TEST(FormatSingleExhaustive, EveryFiniteSingleMatchesTheExactModel) {
+  const reference::DecimalReference model;
+  // One piece of work is one sign and one biased exponent below 255 (infinity, NaN): 2^23 values.
+  constexpr std::uint32_t kPieces = 2 * 255;
+  std::atomic<std::uint32_t> next_piece{0};
+  std::atomic<std::uint64_t> checked{0};
+  std::atomic<std::uint64_t> failures{0};
+  std::mutex report_mutex;
+  std::vector<std::string> reports;
+
+  const auto work = [&] {
+    for (std::uint32_t piece; (piece = next_piece.fetch_add(1)) < kPieces;) {
+      const std::uint32_t first = (piece / 255) << 31 | (piece % 255) << 23;
+      std::uint64_t piece_failures = 0;
+      for (std::uint32_t fraction = 0; fraction < (1u << 23); ++fraction) {
+        const float value = std::bit_cast<float>(first | fraction);
+        const NumberText text = format_single(value);
+        const std::string exact = model.text(value);
+        if (text.view() != exact) {
+          if (++piece_failures <= 3) {
+            char line[96];
+            std::snprintf(line, sizeof line, "0x%08x: got \"%.*s\", exact \"%s\"", first | fraction,
+                          static_cast<int>(text.size), text.bytes, exact.c_str());
+            const std::lock_guard<std::mutex> lock(report_mutex);
+            reports.emplace_back(line);
+          }
+        }
+      }
+      checked += 1u << 23;
+      failures += piece_failures;
+    }
+  };
+
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+  std::printf("%llu values on %u threads in %.1f s\n", static_cast<unsigned long long>(checked.load()),
+              threads, elapsed.count());
+  EXPECT_EQ(checked.load(), std::uint64_t{kPieces} << 23);
+  EXPECT_EQ(failures.load(), 0u);
+  for (const std::string& report : reports) ADD_FAILURE() << report;
+}
+
+}  // namespace
+}  // namespace kelvor
