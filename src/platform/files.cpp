@@ -303,6 +303,8 @@ IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device
   }
 }
 
+// A termination signal is not acted on here: the bytes of a table line may be
+// half written.  The next read acts on it, between two lines.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device) {
   if (size == 0) {
     off_t at = lseek(handle, 0, SEEK_CUR);
@@ -317,15 +319,10 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) {
-      check_pending_signal();
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;
     Condition c = n == 0 ? Condition::kShortWrite : io_condition(errno, char_device);
-    check_pending_signal();
     return {c, done};
   }
-  check_pending_signal();
   return {Condition::kOk, done};
 }
 

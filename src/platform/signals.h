@@ -1,9 +1,10 @@
 // Signals.  SIGINT and SIGPIPE are ignored for the whole run.  SIGTERM,
 // SIGHUP and SIGQUIT are only noted by their handler; the program acts on one
-// at its next system call (check_pending_signal), outside the handler, by
-// calling the termination routine that start-up registered: it closes every
-// channel, puts the terminal back and ends the process by the same signal.  A
-// crash signal only puts the terminal back and is raised again.
+// at its next read of a file or of the keyboard (check_pending_signal), where
+// the output holds whole table lines only, outside the handler, by calling the
+// termination routine that start-up registered: it closes every channel, puts
+// the terminal back and ends the process by the same signal.  A crash signal
+// only puts the terminal back and is raised again.
 #pragma once
 
 namespace kelvor::platform {
