@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# The benchmark table: micro-benchmarks, then kelvor end to end beside a naive fast converter, an awk script
+# and the floor of copying the input in 512-byte blocks, all in one interleaved run.
+#
+#   bench/run.sh BUILD_DIR          (make bench does this with build-bench)
+#
+# Settings, from the environment:
+#   BENCH_RECORDS=1000000      records of the generated input (10000000 for the large run)
+#   BENCH_RUNS=5               runs of each end-to-end program, interleaved
+#   BENCH_FIRST_RUNS=200       starts timed for the time to the first question
+#   BENCH_MICRO_REPETITIONS=3  repetitions of each micro-benchmark (the median is reported)
+#   BENCH_MICRO_MIN_TIME=0.1   seconds per repetition
+#   BENCH_MICRO_FILTER=.       regular expression of the micro-benchmarks to run
+#   BENCH_AWK=1                0 leaves the awk script out
+#   BENCH_DIR=BUILD_DIR/bench-data   where the inputs and outputs go
+set -euo pipefail
+
+build=${1:?usage: bench/run.sh BUILD_DIR}
+build=$(cd "$build" && pwd)
+source_dir=$(cd "$(dirname "$0")" && pwd)
+records=${BENCH_RECORDS:-1000000}
+runs=${BENCH_RUNS:-5}
+first_runs=${BENCH_FIRST_RUNS:-200}
+micro_repetitions=${BENCH_MICRO_REPETITIONS:-3}
+micro_min_time=${BENCH_MICRO_MIN_TIME:-0.1}
+micro_filter=${BENCH_MICRO_FILTER:-.}
+with_awk=${BENCH_AWK:-1}
+data=${BENCH_DIR:-$build/bench-data}
+
+kelvor=$build/kelvor
+micro=$build/bench/kelvor_micro
+baseline=$build/bench/kelvor_baseline
+gen=$build/bench/kelvor_gen_input
+measure=$build/bench/kelvor_measure
+for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure"; do
+  [[ -x $program ]] || { echo "bench: $program is missing; build with -DKELVOR_BENCH=ON" >&2; exit 1; }
+done
+
+say() { printf '%s\n' "$*" >&2; }
+median() {
+  sort -g | awk '{ v[NR] = $1 }
+    END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+bytes_of() { stat -c %s "$1"; }
+
+# 1. The inputs: N records, and 10,000 and 1,000 for the memory and allocation checks.  Each folder holds
+#    BENCH.GAM and the answers to kelvor's two questions.
+make_input() {
+  local n=$1 dir=$data/$1
+  mkdir -p "$dir"
+  if [[ ! -s $dir/BENCH.GAM || $gen -nt $dir/BENCH.GAM ]]; then
+    say "bench: generating $n records"
+    "$gen" "$n" "$dir/BENCH.GAM"
+  fi
+  printf 'bench\r\nout.txt\r\n' > "$dir/answers"
+  rm -f "$dir/OUT.TXT"
+}
+make_input "$records"
+make_input 10000
+make_input 1000
+dir=$data/$records
+input_bytes=$(bytes_of "$dir/BENCH.GAM")
+
+# 2. Micro-benchmarks; the console shows Google Benchmark's own table, the CSV feeds the summary.
+say ""
+say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
+"$micro" --benchmark_filter="$micro_filter" --benchmark_repetitions="$micro_repetitions" \
+  --benchmark_min_time="$micro_min_time" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$data/micro.csv" --benchmark_out_format=csv >&2
+
+# 3. End to end, interleaved: each round runs every program once, starting one further along the list, so
+#    that a slow stretch of the machine falls on all of them alike.
+variants=(kelvor kelvor_no87 baseline)
+[[ $with_awk == 1 ]] && variants+=(awk)
+variants+=(floor)
+declare -A wall rss
+run_variant() {
+  local v=$1 out
+  rm -f "$dir/OUT.TXT" "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT"
+  case $v in
+    kelvor) out=$("$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
+    kelvor_no87) out=$(NO87='' "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
+    baseline) out=$("$measure" run --cwd "$dir" -- "$baseline" BENCH.GAM BASE.TXT) ;;
+    awk) out=$("$measure" run --cwd "$dir" --stdin "$dir/BENCH.GAM" --stdout "$dir/AWK.TXT" -- \
+                 awk -f "$source_dir/convert.awk") ;;
+    floor) out=$("$measure" run --cwd "$dir" -- dd bs=512 if=BENCH.GAM of=COPY.TXT status=none) ;;
+  esac
+  read -r ns kib status <<< "$out"
+  if [[ $status != 0 ]]; then
+    say "bench: $v ended with status $status"
+    exit 1
+  fi
+  local table=$dir/OUT.TXT
+  case $v in baseline) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; esac
+  if [[ $v == floor ]]; then
+    [[ $(bytes_of "$table") == "$input_bytes" ]] || { say "bench: the copy is incomplete"; exit 1; }
+  elif [[ $(wc -l < "$table") != $((records + 2)) ]]; then
+    say "bench: $v wrote $(wc -l < "$table") lines, not $((records + 2))"
+    exit 1
+  fi
+  [[ $v == kelvor ]] && output_bytes=$(bytes_of "$table")
+  # The first table of each arithmetic kind is kept: both kinds must give the same bytes.
+  if ((round == 0)); then
+    case $v in kelvor) mv "$table" "$dir/X87.TXT" ;; kelvor_no87) mv "$table" "$dir/SOFT.TXT" ;; esac
+  fi
+  wall[$v,$round]=$ns
+  rss[$v,$round]=$kib
+}
+say ""
+say "== end to end: $records records ($input_bytes bytes), $runs interleaved runs =="
+output_bytes=0
+for ((round = 0; round < runs; ++round)); do
+  for ((i = 0; i < ${#variants[@]}; ++i)); do
+    run_variant "${variants[(i + round) % ${#variants[@]}]}"
+  done
+  say "  round $((round + 1)) of $runs done"
+done
+rm -f "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT"
+if cmp -s "$dir/X87.TXT" "$dir/SOFT.TXT"; then
+  kinds_verdict="the same bytes"
+else
+  kinds_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/SOFT.TXT"
+fi
+[[ $kinds_verdict == "the same bytes" ]] && rm -f "$dir/X87.TXT" "$dir/SOFT.TXT"
+
+# Medians of the wall times and peaks, and of the per-round ratios.
+median_of() { local v=$1 r; for ((r = 0; r < runs; ++r)); do echo "${wall[$v,$r]}"; done | median; }
+median_rss() { local v=$1 r; for ((r = 0; r < runs; ++r)); do echo "${rss[$v,$r]}"; done | median; }
+ratio_of() {
+  local a=$1 b=$2 r
+  for ((r = 0; r < runs; ++r)); do awk -v x="${wall[$a,$r]}" -v y="${wall[$b,$r]}" 'BEGIN { print x / y }'; done |
+    median
+}
+
+# 4. Time to the first question: kelvor started with a pipe on its standard input, timed until "? ".
+say "== time to the first question, $first_runs starts =="
+read -r first_median first_min first_p90 <<< \
+  "$("$measure" first-output --cwd "$dir" --runs "$first_runs" -- "$kelvor")"
+
+# 5. Peak resident memory against the size of the input.
+small_rss=$(for ((r = 0; r < runs; ++r)); do
+  "$measure" run --cwd "$data/10000" --stdin "$data/10000/answers" -- "$kelvor" | awk '{ print $2 }'
+done | median)
+rm -f "$data/10000/OUT.TXT"
+
+# 6. Heap allocations of a whole run, for 1,000 and for 10,000 records (valgrind's count).
+allocs_1k=n/a allocs_10k=n/a
+if command -v valgrind > /dev/null; then
+  say "== heap allocations under valgrind =="
+  allocs_of() {
+    (cd "$data/$1" && valgrind --tool=memcheck "$kelvor" < answers 2>&1 > /dev/null) |
+      sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' | tr -d ,
+    rm -f "$data/$1/OUT.TXT"
+  }
+  allocs_1k=$(allocs_of 1000)
+  allocs_10k=$(allocs_of 10000)
+fi
+
+# 7. System calls of one run on the table files: every read of the input and every write of the table asks
+#    for 512 bytes (the last write for the rest), one read finds the end, and nothing else is read or written.
+strace_summary="" strace_verdict="strace not found"
+if command -v strace > /dev/null; then
+  say "== system calls of one run (strace) =="
+  (cd "$dir" && strace -c -e trace=read,write -o "$data/strace-c.txt" "$kelvor" < answers > /dev/null)
+  strace_summary=$(sed -n '/calls/,$p' "$data/strace-c.txt")
+  (cd "$dir" && strace -e trace=openat,openat2,read,write -o "$data/strace.log" "$kelvor" < answers > /dev/null)
+  strace_verdict=$(awk -v in_bytes="$input_bytes" -v out_bytes="$(bytes_of "$dir/OUT.TXT")" '
+    /^openat2?\(.*"BENCH\.GAM"/ { fd_in = $NF }
+    /^openat2?\(.*"OUT\.TXT"/ { fd_out = $NF }
+    /^read\(/ {
+      split($0, a, /[(,]/); fd = a[2]
+      if (fd_in != "" && fd == fd_in) {
+        ++reads
+        if ($0 !~ /, 512\) += /) ++odd_reads
+      }
+    }
+    /^write\(/ {
+      split($0, a, /[(,]/); fd = a[2]
+      if (fd_out != "" && fd == fd_out) {
+        ++writes
+        if ($0 !~ /, 512\) += 512$/) ++odd_writes
+      }
+    }
+    END {
+      want_reads = int((in_bytes + 511) / 512) + 1
+      want_writes = int((out_bytes + 511) / 512)
+      # Only the last write may be shorter than 512 bytes.
+      ok = reads == want_reads && writes == want_writes && odd_reads == 0 && odd_writes <= (out_bytes % 512 ? 1 : 0)
+      printf "input %d reads (rule: %d), output %d writes (rule: %d), other sizes: %d reads, %d writes: %s",
+             reads, want_reads, writes, want_writes, odd_reads, odd_writes, ok ? "as the rules say" : "MISMATCH"
+    }' "$data/strace.log")
+  rm -f "$dir/OUT.TXT"
+fi
+
+# 8. The table.
+csv=$data/micro.csv
+# With repetitions the medians, else the single runs.
+suffix=_median
+(( micro_repetitions > 1 )) || suffix=""
+micro_ns() {  # the median time in ns of a micro-benchmark, or nan
+  awk -F, -v name="\"$1$suffix\"" '
+    $1 == name { f = $5 == "us" ? 1000 : $5 == "ms" ? 1e6 : 1; print $3 * f; found = 1 }
+    END { if (!found) print "nan" }' "$csv"
+}
+micro_label() {
+  awk -F, -v name="\"$1$suffix\"" '
+    NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "label") c = i }
+    $1 == name && c { gsub(/"/, "", $c); print $c }' "$csv"
+}
+verdict() {
+  awk -v v="$1" -v t="$2" 'BEGIN { if (v == "nan") print "-"; else print (v + 0 <= t + 0 ? "ok" : "MISSED") }'
+}
+
+row() { printf '  %-34s %14s   %-14s %s\n' "$@"; }
+echo
+echo "=============================================================================================="
+revision=unknown
+if command -v git > /dev/null && git -C "$source_dir" rev-parse --short HEAD > /dev/null 2>&1; then
+  revision=$(git -C "$source_dir" rev-parse --short HEAD)
+  [[ -z $(git -C "$source_dir/.." status --porcelain -- src) ]] || revision+=" with changes in src/"
+fi
+echo " kelvor benchmark table   $(date -u +%Y-%m-%dT%H:%MZ)   $(nproc) cores   $(uname -r)"
+echo " revision $revision"
+echo "=============================================================================================="
+echo " micro-benchmarks (median ns per operation)"
+row "benchmark" "ns" "target" "verdict"
+grep -o "^\"[^\"]*$suffix\"," "$csv" | sed "s/^\"//; s/$suffix\",\$//" | while read -r name; do
+  ns=$(micro_ns "$name")
+  target=""
+  case $name in
+    format_single/*) target=20 ;;
+    scan_single/x87/14.2 | scan_single/x87/-45 | scan_single/x87/0.5 | scan_single/x87/123.456) target=20 ;;
+    convert_reflection/x87) target=40 ;;
+  esac
+  extra=""
+  if [[ $name == record_loop/* ]]; then
+    extra="  $(micro_label "$name")"
+  fi
+  if [[ -n $target ]]; then
+    row "$name" "$(printf '%.1f' "$ns")" "<= $target" "$(verdict "$ns" "$target")$extra"
+  else
+    row "$name" "$(printf '%.1f' "$ns")" "" "$extra"
+  fi
+done
+
+echo
+echo " end to end: $records records, input $input_bytes bytes, table $output_bytes bytes; median of $runs runs"
+printf '  %-30s %10s %14s %12s\n' "program" "wall ms" "records/s" "peak RSS KiB"
+label_of() {
+  case $1 in
+    kelvor) echo "kelvor" ;;
+    kelvor_no87) echo "kelvor, NO87 set (software)" ;;
+    baseline) echo "naive C++ converter" ;;
+    awk) echo "awk script" ;;
+    floor) echo "floor: dd bs=512 copy" ;;
+  esac
+}
+for v in "${variants[@]}"; do
+  ns=$(median_of "$v")
+  printf '  %-30s %10.1f %14.0f %12s\n' "$(label_of "$v")" "$(awk -v n="$ns" 'BEGIN { print n / 1e6 }')" \
+    "$(awk -v n="$ns" -v r="$records" 'BEGIN { print r / (n / 1e9) }')" "$(median_rss "$v")"
+done
+
+echo
+echo " targets (ratios are medians of the per-round ratios, measured side by side)"
+row "measure" "value" "target" "verdict"
+r=$(ratio_of kelvor baseline); row "kelvor / naive C++" "$(printf '%.2f' "$r")" "<= 0.8" "$(verdict "$r" 0.8)"
+r=$(ratio_of kelvor floor); row "kelvor / floor" "$(printf '%.2f' "$r")" "<= 1.6" "$(verdict "$r" 1.6)"
+r=$(ratio_of kelvor_no87 kelvor); row "kelvor NO87 / kelvor" "$(printf '%.2f' "$r")" "<= 1.5" "$(verdict "$r" 1.5)"
+work=$(awk -v k="$(median_of kelvor)" -v f="$(median_of floor)" -v n="$records" \
+  'BEGIN { printf "%.0f ns", (k - f) / n }')
+row "kelvor beyond the floor, per record" "$work" "" "(what the per-record work costs end to end)"
+if [[ $with_awk == 1 ]]; then
+  r=$(ratio_of awk kelvor); row "awk script / kelvor" "$(printf '%.2f' "$r")" "" "(how much slower awk is)"
+fi
+big_rss=$(median_rss kelvor)
+row "peak RSS, $records records" "$big_rss KiB" "<= 4096 KiB" "$(verdict "$big_rss" 4096)"
+# The same memory whatever the input: the medians within 128 KiB, since the peak of one and the same run
+# varies by some 200 KiB from start to start (where the libraries' pages fall).
+same=$(awk -v a="$big_rss" -v b="$small_rss" \
+  'BEGIN { d = a - b; if (d < 0) d = -d; print d <= 128 ? "ok" : "MISSED" }')
+row "peak RSS, 10000 records" "$small_rss KiB" "the same" "$same  (median of $runs runs)"
+ms() { awk -v n="$1" 'BEGIN { printf "%.2f", n / 1e6 }'; }
+row "time to first question (median)" "$(ms "$first_median") ms" "<= 5 ms" \
+  "$(verdict "$first_median" 5000000)  (min $(ms "$first_min"), p90 $(ms "$first_p90") ms)"
+if [[ $allocs_1k != n/a ]]; then
+  row "heap allocations, whole run" "$allocs_1k / $allocs_10k" "no growth" \
+    "$([[ $allocs_1k == "$allocs_10k" ]] && echo ok || echo MISSED)  (1,000 / 10,000 records)"
+fi
+echo "  tables of the two arithmetic kinds: $kinds_verdict"
+echo "  512-byte system calls: $strace_verdict"
+if [[ -n $strace_summary ]]; then
+  echo
+  echo " strace -c -e trace=read,write, one run of kelvor on $records records (console and start-up included):"
+  printf '%s\n' "$strace_summary" | sed 's/^/  /'
+fi
+echo "=============================================================================================="
