@@ -7,9 +7,10 @@
 
 namespace kelvor {
 
-namespace {
+namespace float_env_detail {
 ArithmeticKind g_kind = KELVOR_HAVE_X87 ? ArithmeticKind::kCoprocessor : ArithmeticKind::kSoftware;
 }
+using float_env_detail::g_kind;
 
 std::optional<std::string> init_floating_point(const char* const* environment) {
   std::optional<std::string> message;
@@ -36,7 +37,6 @@ void reset_floating_point() {
 #endif
 }
 
-ArithmeticKind arithmetic_kind() { return g_kind; }
 void set_arithmetic_kind(ArithmeticKind kind) { g_kind = kind; }
 
 }  // namespace kelvor

@@ -20,7 +20,11 @@ std::optional<std::string> init_floating_point(const char* const* environment);
 // Clears the exception flags and puts the rounding and precision back.
 void reset_floating_point();
 
-ArithmeticKind arithmetic_kind();
+namespace float_env_detail {
+extern ArithmeticKind g_kind;
+}
+// Asked once per record and per field: kept inline.
+inline ArithmeticKind arithmetic_kind() { return float_env_detail::g_kind; }
 void set_arithmetic_kind(ArithmeticKind kind);  // for tests
 
 }  // namespace kelvor

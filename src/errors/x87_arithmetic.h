@@ -67,9 +67,12 @@ struct X87Arithmetic {
   static bool magnitude_at_least(Ext a, Ext b) { return std::fabs(a) >= std::fabs(b); }
 
   // Store to a single: one rounding, gradual underflow, error 6 on overflow.
+  // To nearest, exactly the values of magnitude 2^128 - 2^103 or more round
+  // to an infinity, so the stored single tells (a NaN is an overflow too).
   static float to_single(Ext x) {
-    if (!(std::fabs(x) < static_cast<long double>(kSingleOverflowBound))) raise_error(kOverflow);
-    return static_cast<float>(x);
+    const float f = static_cast<float>(x);
+    if (!(std::fabs(f) <= FLT_MAX)) raise_error(kOverflow);
+    return f;
   }
   // Store to a double: one rounding, gradual underflow.  The caller has
   // excluded values beyond the double range.
