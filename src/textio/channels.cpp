@@ -13,9 +13,14 @@
 
 namespace kelvor {
 
+namespace channel_detail {
+std::unique_ptr<Channel> g_table[256];
+void bad_channel() { raise_error(kBadFileNameOrNumber); }
+}  // namespace channel_detail
+
 namespace {
 
-std::array<std::unique_ptr<Channel>, 256> g_table;
+using channel_detail::g_table;
 std::uint32_t g_next_order = 0;
 
 struct DeviceName {
@@ -209,11 +214,6 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
   }
   channel->order = g_next_order++;
   g_table[number] = std::move(channel);
-}
-
-Channel& find_channel(unsigned number) {
-  if (number == 0 || number > 255 || !g_table[number]) raise_error(kBadFileNameOrNumber);
-  return *g_table[number];
 }
 
 bool channel_is_open(unsigned number) { return number >= 1 && number <= 255 && g_table[number]; }

@@ -48,8 +48,17 @@ struct Channel {
 
 // Opens a channel; raises its run-time error on failure, leaving no record.
 void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode);
+namespace channel_detail {
+extern std::unique_ptr<Channel> g_table[256];
+[[noreturn]] void bad_channel();
+}  // namespace channel_detail
+
 // The open channel of a number; error 52 when it is 0, above 255 or not open.
-Channel& find_channel(unsigned number);
+// Every statement on a channel starts here, so it is kept inline.
+inline Channel& find_channel(unsigned number) {
+  if (number - 1 >= 255 || !channel_detail::g_table[number]) channel_detail::bad_channel();
+  return *channel_detail::g_table[number];
+}
 bool channel_is_open(unsigned number);
 
 void flush_channel(Channel& channel);
