@@ -1,5 +1,6 @@
 #include "platform/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,8 +13,15 @@ namespace {
 volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_acting = 0;
 TerminationRoutine g_routine = nullptr;
+int g_wakeup[2] = {-1, -1};
 
-void note_signal(int signal) { g_pending = signal; }
+void note_signal(int signal) {
+  g_pending = signal;
+  if (g_wakeup[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(g_wakeup[1], &byte, 1);
+  }
+}
 
 void crash(int signal) {
   restore_terminal_from_signal();
@@ -25,6 +33,7 @@ void crash(int signal) {
 
 void install_signal_handlers(TerminationRoutine routine) {
   g_routine = routine;
+  if (pipe2(g_wakeup, O_CLOEXEC | O_NONBLOCK) != 0) g_wakeup[0] = g_wakeup[1] = -1;
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, nullptr);
@@ -50,6 +59,8 @@ void check_pending_signal() {
   if (g_routine != nullptr) g_routine(signal);
   die_by_signal(signal);
 }
+
+int signal_wakeup_handle() { return g_wakeup[0]; }
 
 void die_by_signal(int signal) {
   restore_terminal();

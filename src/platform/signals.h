@@ -14,6 +14,9 @@ using TerminationRoutine = void (*)(int signal);
 void install_signal_handlers(TerminationRoutine routine);
 // Acts on a noted termination signal; returns at once when there is none.
 void check_pending_signal();
+// Readable once a termination signal has been noted, so that a wait for a
+// key can include it and never sleeps through a signal.
+int signal_wakeup_handle();
 // Ends the process by the signal, with its default action.
 [[noreturn]] void die_by_signal(int signal);
 

@@ -94,8 +94,8 @@ void leave_raw_mode() {
 int read_keyboard_byte(int timeout_ms) {
   if (g_keyboard < 0) return kEnd;
   for (;;) {
-    pollfd p{g_keyboard, POLLIN, 0};
-    int r = poll(&p, 1, timeout_ms);
+    pollfd p[2] = {{g_keyboard, POLLIN, 0}, {signal_wakeup_handle(), POLLIN, 0}};
+    int r = poll(p, 2, timeout_ms);
     if (r < 0) {
       if (errno == EINTR) {
         check_pending_signal();
@@ -103,7 +103,9 @@ int read_keyboard_byte(int timeout_ms) {
       }
       return kEnd;
     }
+    if (p[1].revents & POLLIN) check_pending_signal();
     if (r == 0) return kTimeout;
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     unsigned char byte;
     ssize_t n = read(g_keyboard, &byte, 1);
     if (n == 1) return byte;

@@ -1,0 +1,388 @@
+// Faults of a real system, end to end: a read-only file system under the
+// output, a directory or a FIFO as the input, too few file handles, the
+// reserved names NUL and CON, and an input file beyond 2 GiB.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "e2e/run_kelvor.h"
+#include "e2e/tmux_session.h"
+
+namespace kelvor::test {
+namespace {
+
+const std::string kStart = "\r\n\r\n";
+const std::string kEnd = "\r\n\r\n";
+const std::string kSmallInput = "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n";
+const std::string kSmallTable = kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n";
+
+std::string ask_input(const std::string& answer) { return kInputQuestion + answer + "\r\n"; }
+std::string ask_output(const std::string& answer) { return kOutputQuestion + answer + "\r\n"; }
+std::string input_failure(const std::string& name) {
+  return "\r\nUnable to open the input file " + name + "\r\n\r\n";
+}
+std::string output_failure(const std::string& name) {
+  return "\r\nUnable to open the output file " + name + "\r\n\r\n";
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_s = 30) {
+  for (int waited_ms = 0; waited_ms < timeout_s * 1000; ++waited_ms) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+struct ChildSetup {
+  long open_files = -1;      // RLIMIT_NOFILE, counting the three standard handles
+  bool new_session = false;  // a session of its own, without a controlling terminal
+};
+
+// kelvor in the background, for faults that need a hand in the child (a
+// handle limit, no terminal) or a peer while it runs (a FIFO's writer).  Its
+// answers come from one memory file and its standard output goes to another,
+// so neither side ever waits for the other.  No handle of the test leaks into
+// it, so a handle limit counts kelvor's own handles only.
+class Background {
+ public:
+  Background(const StartFolder& dir, const std::string& answers, ChildSetup setup = {}) {
+    int in = memfd_create("answers", 0);
+    out_ = memfd_create("stdout", 0);
+    if (in < 0 || out_ < 0 ||
+        ::write(in, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()) ||
+        lseek(in, 0, SEEK_SET) != 0) {
+      std::abort();
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in, 0);
+      dup2(out_, 1);
+      close_range(3, ~0u, 0);
+      if (setup.new_session) setsid();
+      if (setup.open_files >= 0) {
+        rlimit lim{static_cast<rlim_t>(setup.open_files), static_cast<rlim_t>(setup.open_files)};
+        setrlimit(RLIMIT_NOFILE, &lim);
+        // A sanitizer build's leak check at the exit needs a handle of its own.
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan == nullptr ? "" : asan) + ":detect_leaks=0").c_str(), 1);
+      }
+      if (chdir(dir.path().c_str()) != 0) _exit(127);
+      if (getenv("KELVOR_TEST_NO87") != nullptr) {
+        setenv("NO87", "", 1);
+      } else {
+        unsetenv("NO87");
+      }
+      execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in);
+  }
+  ~Background() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Waits for the end.  A run still going after the guard is killed, so a
+  // hang fails as signal 9 instead of stopping the suite.
+  RunResult wait(int guard_s = 60) {
+    int status = 0;
+    rusage usage{};
+    for (int waited_ms = 0; wait4(pid_, &status, WNOHANG, &usage) == 0; waited_ms += 10) {
+      if (waited_ms >= guard_s * 1000) {
+        kill(pid_, SIGKILL);
+        wait4(pid_, &status, 0, &usage);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    max_rss_kib_ = usage.ru_maxrss;
+    RunResult r;
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    char buf[65536];
+    for (off_t at = 0;;) {
+      ssize_t n = pread(out_, buf, sizeof buf, at);
+      if (n <= 0) break;
+      r.out.append(buf, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return r;
+  }
+
+  long max_rss_kib() const { return max_rss_kib_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  long max_rss_kib_ = 0;
+};
+
+// The state letter of a process (R, S, D, ...), 0 when it is gone.
+char process_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), {});
+  std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+}
+
+bool holds_open(pid_t pid, const std::filesystem::path& file) {
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    if (std::filesystem::read_symlink(fd.path(), ec) == file) return true;
+  }
+  return false;
+}
+
+int unread_bytes(int fifo) {
+  int n = -1;
+  ioctl(fifo, FIONREAD, &n);
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// A read-only file system as the output's folder: EROFS is a write-protected
+// medium, "Permission denied" under the trap, so the question comes again.
+
+class ReadOnlyFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a read-only tmpfs";
+    mount_point_ = dir_.path() / "RO";
+    std::filesystem::create_directory(mount_point_);
+    if (mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs";
+    }
+    mounted_ = true;
+    dir_.write("RO/DATA.GAM", kSmallInput);
+    dir_.write("RO/OLD.TXT", "old");
+    if (mount("tmpfs", mount_point_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot remount the tmpfs read-only";
+    }
+  }
+  void TearDown() override {
+    if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
+  }
+  StartFolder dir_;
+  std::filesystem::path mount_point_;
+  bool mounted_ = false;
+};
+
+TEST_F(ReadOnlyFolder, ReadingWorksCreatingAndReplacingAreRefused) {
+  RunResult r = dir_.run("ro\\data\r\nro\\out\r\nro/old.txt\r\nout\r\n");
+  EXPECT_EQ(r.out, kStart + ask_input("ro\\data") + ask_output("ro\\out") + output_failure("RO\\OUT") +
+                       ask_output("ro/old.txt") + output_failure("RO/OLD.TXT") + ask_output("out") + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir_.read("OUT"), kSmallTable);
+  EXPECT_EQ(dir_.read("RO/OLD.TXT"), "old");
+  EXPECT_FALSE(dir_.exists("RO/OUT"));
+}
+
+// ---------------------------------------------------------------------------
+// Inputs that are not plain files.
+
+TEST(InputFaults, ADirectoryIsRefusedAndAskedAgain) {
+  StartFolder dir;
+  std::filesystem::create_directory(dir.path() / "dir.gam");
+  dir.write("DATA.GAM", kSmallInput);
+  RunResult r = dir.run("dir\r\ndata\r\nout\r\n");
+  EXPECT_EQ(r.out, kStart + ask_input("dir") + input_failure("DIR.GAM") + ask_input("data") +
+                       ask_output("out") + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.read("OUT"), kSmallTable);
+}
+
+// Without a writer the opening must not wait for one: the FIFO reads as an
+// empty file.
+TEST(InputFaults, AFifoWithoutAWriterIsAnEmptyFile) {
+  StartFolder dir;
+  ASSERT_EQ(mkfifo((dir.path() / "FIFO.GAM").c_str(), 0600), 0);
+  Background run(dir, "fifo\r\nout\r\n");
+  RunResult r = run.wait();
+  EXPECT_EQ(r.out.substr(0, r.out.rfind("1A4E:")),
+            kStart + ask_input("fifo") + ask_output("out") + report("Input past end of file"));
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(dir.read("OUT"), kHeading);
+}
+
+// With a writer, reading waits for its bytes: the data come in two parts, each
+// while kelvor waits on an empty FIFO, and the writer's close is the end.
+TEST(InputFaults, AFifoWithAWriterIsReadToItsClose) {
+  StartFolder dir;
+  std::filesystem::path fifo = dir.path() / "FIFO.GAM";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Read and write, so that this open does not wait and a writer is there
+  // before kelvor opens.
+  int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  Background run(dir, "fifo\r\nout\r\n");
+  auto waiting_on_empty_fifo = [&] {
+    return holds_open(run.pid(), fifo) && unread_bytes(writer) == 0 && process_state(run.pid()) == 'S';
+  };
+  for (std::string part : {kSmallInput.substr(0, 12), kSmallInput.substr(12)}) {
+    ASSERT_TRUE(wait_until(waiting_on_empty_fifo));
+    ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  }
+  ASSERT_TRUE(wait_until(waiting_on_empty_fifo));
+  close(writer);
+  RunResult r = run.wait();
+  EXPECT_EQ(r.out, kStart + ask_input("fifo") + ask_output("out") + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.read("OUT"), kSmallTable);
+}
+
+// ---------------------------------------------------------------------------
+// Too many open files.  kelvor holds the three standard handles, one for its
+// start folder and one per open channel, and needs one more for a moment to
+// look a name up in its folder.
+
+TEST(HandleLimit, TooFewHandlesFailTheOpeningsUnderTheTrap) {
+  // The smallest limit that lets the whole run through (the program's own
+  // handles differ between builds); one less fails the output opening, two
+  // less the input opening.
+  auto run_with = [](long limit, const std::string& answers, RunResult& r, bool& table) {
+    StartFolder dir;
+    dir.write("DATA.GAM", kSmallInput);
+    Background run(dir, answers, {.open_files = limit});
+    r = run.wait();
+    table = dir.exists("OUT") && dir.read("OUT") == kSmallTable;
+  };
+  long enough = 0;
+  RunResult r;
+  bool table = false;
+  for (long limit = 3; limit < 40 && enough == 0; ++limit) {
+    run_with(limit, "data\r\nout\r\n\r\n\r\n", r, table);
+    if (table) enough = limit;
+  }
+  ASSERT_GT(enough, 4);
+  run_with(enough, "data\r\nout\r\n", r, table);
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("out") + kEnd);
+  run_with(enough - 1, "data\r\nout\r\n\r\n", r, table);
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("out") + output_failure("OUT") + ask_output("") + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+  run_with(enough - 2, "data\r\n\r\n", r, table);
+  EXPECT_EQ(r.out, kStart + ask_input("data") + input_failure("DATA.GAM") + ask_input("") + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// ---------------------------------------------------------------------------
+// NUL and CON, the devices behind reserved last components.
+
+TEST(ReservedNames, NulTakesTheTableAndGivesNothing) {
+  StartFolder dir;
+  dir.write("DATA.GAM", kSmallInput);
+  std::filesystem::create_directory(dir.path() / "sub");
+  for (std::string name : {"nul", "NUL.TXT", "sub\\Nul.gam"}) {
+    RunResult r = dir.run("data\r\n" + name + "\r\n");
+    EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output(name) + kEnd) << name;
+    EXPECT_EQ(r.exit_code, 0) << name;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"DATA.GAM", "sub"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
+  // The folders before it must exist, as for a file.
+  RunResult r = dir.run("data\r\nnosuch\\nul\r\n\r\n");
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("nosuch\\nul") + output_failure("NOSUCH\\NUL") +
+                       ask_output("") + kEnd);
+  // As input, NUL is a file that ends at once.
+  r = dir.run("nul\r\nout\r\n");
+  EXPECT_NE(r.out.find(ask_output("out") + report("Input past end of file")), std::string::npos) << r.out;
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(dir.read("OUT"), kHeading);
+}
+
+// CON is the controlling terminal: without one it is a unit that does not
+// exist, and the question comes again.
+TEST(ReservedNames, ConWithoutATerminalIsRefused) {
+  StartFolder dir;
+  dir.write("DATA.GAM", kSmallInput);
+  Background run(dir, "data\r\ncon\r\ncon.txt\r\nout\r\n", {.new_session = true});
+  RunResult r = run.wait();
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("con") + output_failure("CON") +
+                       ask_output("con.txt") + output_failure("CON.TXT") + ask_output("out") + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.read("OUT"), kSmallTable);
+}
+
+TEST(ReservedNames, ConInATerminalShowsTheTableAndPutsTheTerminalBack) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  StartFolder dir;
+  dir.write("DATA.GAM", kSmallInput);
+  TmuxSession t(dir);
+  ASSERT_TRUE(t.wait_for(kInputQuestion));
+  t.type("data");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kOutputQuestion));
+  t.type("Con");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
+  std::string screen = t.screen();
+  EXPECT_EQ(screen.substr(0, screen.find("[exit")),
+            "\n\n" + kInputQuestion + "data\n" + kOutputQuestion +
+                "Con\n\"Freq MHz\",\"R ohms\",\"X ohms\"\n\n14,150,0\n14.1,29.99998,39.99998\n\n\n");
+  EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
+  EXPECT_FALSE(dir.exists("CON"));
+}
+
+// ---------------------------------------------------------------------------
+// An input file beyond 2 GiB, read in constant memory.  A sparse file: three
+// records, their fields spread over long runs of zero bytes (ignored inside a
+// field), the second record's magnitude across the 2 GiB mark.  Opt-in, since
+// it takes about 5 s a GiB: KELVOR_TEST_BIG_INPUT_GIB=3 (a size beyond the
+// machine's memory shows that nothing of the file is kept).
+
+TEST(LargeInput, BeyondTwoGibInConstantMemory) {
+  const char* requested = getenv("KELVOR_TEST_BIG_INPUT_GIB");
+  if (requested == nullptr) {
+    GTEST_SKIP()
+        << "opt-in: set KELVOR_TEST_BIG_INPUT_GIB=3 (GiB, at least 2.25) to read a sparse input that size";
+  }
+  constexpr off_t kGib = off_t{1} << 30;
+  const double gib = std::max(2.25, std::atof(requested));
+  const off_t size = static_cast<off_t>(gib * static_cast<double>(kGib));
+  StartFolder dir;
+  struct statvfs fs{};
+  ASSERT_EQ(statvfs(dir.path().c_str(), &fs), 0);
+  if (static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize) <
+      static_cast<double>(size + kGib)) {
+    GTEST_SKIP() << "not enough free space for a " << gib << " GiB file";
+  }
+  {
+    int fd = open((dir.path() / "BIG.GAM").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    auto put = [&](const std::string& bytes, off_t at) {
+      ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    };
+    put("50\r\n1,0.5,0\r\n2", 0);
+    put(",0.5,90\r\n3", (off_t{1} << 31) - 3);
+    const std::string tail = ",0.5,180\r\n";
+    put(tail, size - static_cast<off_t>(tail.size()));
+    close(fd);
+  }
+  Background run(dir, "big\r\nout\r\n");
+  RunResult r = run.wait(60 + static_cast<int>(20 * gib));
+  EXPECT_EQ(r.out, kStart + ask_input("big") + ask_output("out") + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.read("OUT"), kHeading + "1,150,0\r\n2,29.99998,39.99998\r\n3,16.66667,-2.843368E-05\r\n");
+  EXPECT_LT(run.max_rss_kib(), 64 * 1024) << "peak resident memory in KiB";
+}
+
+}  // namespace
+}  // namespace kelvor::test

@@ -1,0 +1,326 @@
+// Signals from outside: SIGTERM, SIGHUP and SIGQUIT end kelvor by the same
+// signal, with every table line it has made in the file and the terminal as
+// it was; SIGINT changes nothing.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "e2e/run_kelvor.h"
+#include "e2e/tmux_session.h"
+
+namespace kelvor::test {
+namespace {
+
+const std::string kStart = "\r\n\r\n";
+const std::string kEnd = "\r\n\r\n";
+
+std::string ask_input(const std::string& answer) { return kInputQuestion + answer + "\r\n"; }
+std::string ask_output(const std::string& answer) { return kOutputQuestion + answer + "\r\n"; }
+
+// Records "i 0 0" for i from `first` on, and their lines "i,50,0".
+std::string records(int first, int count) {
+  std::string in;
+  for (int i = first; i < first + count; ++i) in += std::to_string(i) + " 0 0\r\n";
+  return in;
+}
+std::string lines(int first, int count) {
+  std::string out;
+  for (int i = first; i < first + count; ++i) out += std::to_string(i) + ",50,0\r\n";
+  return out;
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_s = 30) {
+  for (int waited_ms = 0; waited_ms < timeout_s * 1000; ++waited_ms) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+// kelvor in the background, answers from a memory file, standard output into
+// another, so that a test can signal it while it runs.  No core file is
+// written for SIGQUIT.
+class Background {
+ public:
+  Background(const StartFolder& dir, const std::string& answers) {
+    int in = memfd_create("answers", 0);
+    out_ = memfd_create("stdout", 0);
+    if (in < 0 || out_ < 0 ||
+        ::write(in, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()) ||
+        lseek(in, 0, SEEK_SET) != 0) {
+      std::abort();
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in, 0);
+      dup2(out_, 1);
+      close_range(3, ~0u, 0);
+      rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (chdir(dir.path().c_str()) != 0) _exit(127);
+      if (getenv("KELVOR_TEST_NO87") != nullptr) {
+        setenv("NO87", "", 1);
+      } else {
+        unsetenv("NO87");
+      }
+      execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in);
+  }
+  ~Background() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Waits for the end; a run still going after a minute is killed (signal 9).
+  RunResult wait() {
+    int status = 0;
+    for (int waited_ms = 0; waitpid(pid_, &status, WNOHANG) == 0; waited_ms += 10) {
+      if (waited_ms >= 60000) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    RunResult r;
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    char buf[65536];
+    for (off_t at = 0;;) {
+      ssize_t n = pread(out_, buf, sizeof buf, at);
+      if (n <= 0) break;
+      r.out.append(buf, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return r;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+// The state letter of a process (R, S, D, ...), 0 when it is gone.
+char process_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), {});
+  std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+}
+
+bool holds_open(pid_t pid, const std::filesystem::path& file) {
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    if (std::filesystem::read_symlink(fd.path(), ec) == file) return true;
+  }
+  return false;
+}
+
+int unread_bytes(int fifo) {
+  int n = -1;
+  ioctl(fifo, FIONREAD, &n);
+  return n;
+}
+
+std::string signal_name(const testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
+
+// ---------------------------------------------------------------------------
+// In the middle of a conversion.  The input is a FIFO fed by the test, so the
+// signal comes at a known point: kelvor has converted every record sent so far
+// and waits for more.  Those lines are still in the output buffer (fewer than
+// 512 bytes, nothing on disk yet), and the signal must get them to the file.
+
+class ConversionFromAFifo : public testing::Test {
+ protected:
+  void SetUp() override {
+    fifo_ = dir_.path() / "IN.GAM";
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    writer_ = open(fifo_.c_str(), O_RDWR | O_CLOEXEC);  // a writer before kelvor opens, without waiting
+    ASSERT_GE(writer_, 0);
+    run_.emplace(dir_, "in\r\nout\r\n");
+  }
+  void TearDown() override {
+    if (writer_ >= 0) close(writer_);
+  }
+  // Sends the bytes and waits until kelvor has taken them all and sleeps in
+  // its next read.
+  void feed(const std::string& bytes) {
+    ASSERT_EQ(::write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(wait_until([&] {
+      return holds_open(run_->pid(), fifo_) && unread_bytes(writer_) == 0 &&
+             process_state(run_->pid()) == 'S';
+    }));
+  }
+  StartFolder dir_;
+  std::filesystem::path fifo_;
+  int writer_ = -1;
+  std::optional<Background> run_;
+};
+
+class TerminationDuringAConversion : public ConversionFromAFifo, public testing::WithParamInterface<int> {};
+
+TEST_P(TerminationDuringAConversion, EveryLineMadeSoFarReachesTheFile) {
+  feed("50\r\n" + records(1, 10));
+  ASSERT_EQ(dir_.read("OUT"), "");
+  ASSERT_EQ(kill(run_->pid(), GetParam()), 0);
+  RunResult r = run_->wait();
+  EXPECT_EQ(r.signal, GetParam());
+  EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out"));
+  EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 10));
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.GAM", "OUT"}));  // no core file
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationDuringAConversion, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+                         signal_name);
+
+TEST_F(ConversionFromAFifo, SigintChangesNothing) {
+  feed("50\r\n" + records(1, 10));
+  ASSERT_EQ(kill(run_->pid(), SIGINT), 0);
+  feed(records(11, 10));
+  close(writer_);
+  writer_ = -1;
+  RunResult r = run_->wait();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out") + kEnd);
+  EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 20));
+}
+
+// A long conversion from a plain file, signalled once its first blocks are on
+// disk: the table is cut short, and what is there is the table's beginning.
+// A line is cut only where the signal came as a full block went out, with
+// nothing after it in the buffer; otherwise the file ends with a whole line.
+TEST(LongConversion, ASignalLeavesTheBeginningOfTheTable) {
+  constexpr int kRecords = 2000000;
+  StartFolder dir;
+  dir.write("IN.GAM", "50\r\n" + records(1, kRecords));
+  const std::string full = kHeading + lines(1, kRecords);
+  Background run(dir, "in\r\nout\r\n");
+  std::error_code ec;
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::file_size(dir.path() / "OUT", ec) >= 4096 && !ec; }));
+  ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+  RunResult r = run.wait();
+  EXPECT_EQ(r.signal, SIGTERM);
+  std::string table = dir.read("OUT");
+  ASSERT_GE(table.size(), 4096u);
+  ASSERT_LT(table.size(), full.size());
+  EXPECT_EQ(full.compare(0, table.size(), table), 0) << "the file is not the beginning of the table";
+  EXPECT_TRUE(table.ends_with("\r\n") || table.size() % 512 == 0) << table.size();
+}
+
+// ---------------------------------------------------------------------------
+// At a question in a terminal, where the keyboard is in raw mode.
+
+// kelvor's process: the child of the pane's shell.
+pid_t kelvor_in(const TmuxSession& t) {
+  std::string shell = t.tmux("display-message -p -t k '#{pane_pid}'");
+  pid_t parent = std::atoi(shell.c_str());
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), {});
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+    if (ppid == parent && stat.substr(open + 1, close - open - 1) == "kelvor") return std::atoi(name.c_str());
+  }
+  return -1;
+}
+
+class InATerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    dir_.write("DATA.GAM", "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n");
+  }
+  // Starts kelvor and brings it to the output question, waiting for a key.
+  pid_t at_the_output_question(const TmuxSession& t) {
+    EXPECT_TRUE(t.wait_for(kInputQuestion));
+    t.type("data");
+    t.keys("Enter");
+    EXPECT_TRUE(t.wait_for(kOutputQuestion));
+    pid_t pid = kelvor_in(t);
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(wait_until([&] { return process_state(pid) == 'S'; }));
+    return pid;
+  }
+  StartFolder dir_;
+};
+
+class TerminationAtAQuestion : public InATerminal, public testing::WithParamInterface<int> {};
+
+TEST_P(TerminationAtAQuestion, PutsTheTerminalBack) {
+  TmuxSession t(dir_);
+  pid_t pid = at_the_output_question(t);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, GetParam()), 0);
+  ASSERT_TRUE(t.wait_for("[exit " + std::to_string(128 + GetParam()) + "]")) << t.screen();
+  EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
+  EXPECT_EQ(dir_.read("DATA.GAM"), "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n");
+  EXPECT_FALSE(dir_.exists("OUT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationAtAQuestion, testing::Values(SIGTERM, SIGHUP), signal_name);
+
+// The pause after a fatal report reads a key in raw mode too; the table was
+// closed before it.
+TEST_F(InATerminal, TerminationDuringThePause) {
+  dir_.write("SHORT.GAM", "50\r\n14,0.5,0\r\n14.1");
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInputQuestion));
+  t.type("short");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kOutputQuestion));
+  t.type("out");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("Hit any key to return to system"));
+  pid_t pid = kelvor_in(t);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(wait_until([&] { return process_state(pid) == 'S'; }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(t.wait_for("[exit 143]")) << t.screen();
+  EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
+  EXPECT_EQ(dir_.read("OUT"), kHeading + "14,150,0\r\n");
+}
+
+TEST_F(InATerminal, SigintAtAQuestionChangesNothing) {
+  TmuxSession t(dir_);
+  pid_t pid = at_the_output_question(t);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  t.type("out");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
+  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
+            "\n\n" + kInputQuestion + "data\n" + kOutputQuestion + "out\n\n\n");
+  EXPECT_EQ(dir_.read("OUT"), kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n");
+  EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
+}
+
+}  // namespace
+}  // namespace kelvor::test
