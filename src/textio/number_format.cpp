@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvor {
@@ -11,12 +12,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
-constexpr int bit_width(u128 x) {
-  int width = 0;
-  for (; x != 0; x >>= 1) ++width;
-  return width;
-}
-
 constexpr u128 power_of_five(int j) {
   u128 power = 1;
   for (int i = 0; i < j; ++i) power *= 5;
@@ -24,35 +19,40 @@ constexpr u128 power_of_five(int j) {
 }
 
 // A magnitude m * 2^q is first brought to 2^23 <= m < 2^24 (a subnormal by shifting m up and q down), so that
-// q alone fixes 2^(q+23) <= |v| < 2^(q+24) and so the decimal scale 10^k of the first eight digits.  For each
-// q from -172 to 104 the table holds k = floor((q + 23) * log10 2) - 7 and a factor with
-//   floor(m * factor / 2^121) == N == floor(m * 2^q / 10^k)        for every 2^23 <= m < 2^24.
-// From 10^(k+7) <= 2^(q+23) <= |v| < 2^(q+24) <= 2 * 10^(k+8), N has eight or nine digits.
+// 10^e <= 2^(q+23) <= |v| < 2^(q+24) < 2 * 10^(e+1) for e = decimal_exponent(q): the first digit stands for
+// 10^e or 10^(e+1).  The seven digits rounded half up on the eighth are then d = floor(|v| / 10^j + 1/2) for
+// j = e - 6 while that is below 10^7, and for j = e - 5 above (where the first j would carry to 10^7); so each
+// q has a threshold on m and two factors with
+//   d == floor((m * factor + 2^62) / 2^63) == floor(m * 2^q / 10^j + 1/2)      10^6 <= d < 10^7,
+// and the digits of d stand for d * 10^j, with j + 7 digits before the decimal point.  The threshold is the
+// least m whose first factor gives 10^7.  Beyond it |v| / 10^(e-5) >= 10^6 - 1/20, so the second factor gives
+// at least 10^6, and |v| < 2 * 10^(e+1) keeps it below 2 * 10^6.
 //
-// k <= 0: factor = 5^-k * 2^(121 + q - k) is an integer, and the product is exact.
-// k > 0:  factor = ceil(2^(121 + q - k) / 5^k) = (2^(121 + q - k) + r) / 5^k with 0 <= r < 5^k, and q >= k.
-//         Then m * factor / 2^121 = x / 5^k + m * r / (5^k * 2^121) for the integer x = m * 2^(q-k); the
-//         excess is below 1 / 5^k because m * r < 2^24 * 5^31 < 2^121, and x / 5^k lies at least 1 / 5^k
-//         below the next integer, so the floor is that of x / 5^k.
-// In both cases factor = 2^121 * 2^q / 10^k (rounded up) < 2^121 * 10^9 / 2^23 < 2^128.
+// factor = ceil(2^(63 + q) / 10^j) < 2^64 exceeds the exact 2^(63 + q) / 10^j by less than 1 (not at all when
+// j <= 0 and it fits), so m * factor / 2^63 exceeds |v| / 10^j by less than m / 2^63 < 2^-39.  The fractions of
+// |v| / 10^j + 1/2 = m * 2^(q-j) / 5^j + 1/2 are multiples of 1 / (2 B), B = 2^max(j - q, 0) * 5^max(j, 0);
+// where 2 B <= 2^39 (about half the factors) none lies within 2^-39 below an integer, and the excess cannot
+// change the floor.  For the others no single comes that close either: the exhaustive test
+// (number_format_exhaustive, every finite single against the exact model) is the proof, and must be run after
+// any change to the factors or to the shift.
 constexpr int kMinQ = -172;
 constexpr int kMaxQ = 104;
-constexpr int kFactorShift = 121;
+constexpr int kFactorShift = 63;
 
-struct Scale {
-  u128 factor;
-  int k;
-};
+// floor(b * log10 2) == (b * 78913) >> 18 for -149 <= b <= 127; b = q + 23.
+constexpr int decimal_exponent(int q) { return ((q + 23) * 78913) >> 18; }
 
-constexpr Scale scale_of(int q) {
-  // floor(b * log10 2) == (b * 78913) >> 18 for -172 <= b <= 127.
-  const int k = (((q + 23) * 78913) >> 18) - 7;
-  if (k <= 0) return {power_of_five(-k) << (kFactorShift + q - k), k};
-  // Long division of 2^(121 + q - k) by 5^k, one bit at a time: the remainder stays below 5^k < 2^72.
-  const u128 divisor = power_of_five(k);
-  u128 quotient = 0;
-  u128 remainder = 1;
-  for (int i = 0; i < kFactorShift + q - k; ++i) {
+// ceil(2^(63 + q) / 10^j), or 0 when it does not fit in 64 bits: ceil(n * 2^shift / divisor) with
+// n = 5^-j, divisor = 2^-shift for j < 0, or n = 1, divisor = 5^j for j >= 0, by long division one bit at a
+// time.  All of it stays below 2^128 for -52 <= j <= 34 and -172 <= q <= 104.
+constexpr std::uint64_t factor_of(int q, int j) {
+  int shift = kFactorShift + q - j;
+  const u128 n = j < 0 ? power_of_five(-j) : 1;
+  const u128 divisor = (j < 0 ? 1 : power_of_five(j)) << (shift < 0 ? -shift : 0);
+  if (shift < 0) shift = 0;
+  u128 quotient = n / divisor;
+  u128 remainder = n % divisor;
+  for (int i = 0; i < shift; ++i) {
     quotient <<= 1;
     remainder <<= 1;
     if (remainder >= divisor) {
@@ -60,134 +60,166 @@ constexpr Scale scale_of(int q) {
       quotient |= 1;
     }
   }
-  return {quotient + (remainder != 0 ? 1 : 0), k};
+  const u128 f = quotient + (remainder != 0 ? 1 : 0);
+  return f >> 64 != 0 ? 0 : static_cast<std::uint64_t>(f);
 }
 
-constexpr std::array<Scale, kMaxQ - kMinQ + 1> kScales = [] {
-  std::array<Scale, kMaxQ - kMinQ + 1> scales{};
-  for (int q = kMinQ; q <= kMaxQ; ++q) scales[q - kMinQ] = scale_of(q);
-  return scales;
+// floor((m * factor + 2^62) / 2^63), which is below 2^25 for m < 2^24: the high word of 2 m * factor plus
+// the top bit of its low word.
+constexpr std::uint32_t rounded(std::uint32_t m, std::uint64_t factor) {
+  const u128 product = u128{m << 1} * factor;
+  return static_cast<std::uint32_t>(product >> 64) +
+         static_cast<std::uint32_t>(static_cast<std::uint64_t>(product) >> 63);
+}
+
+// For each q: the factors for j = e - 6 and j = e - 5, the threshold, and e + 1.
+struct Row {
+  std::uint64_t factors[2];
+  std::uint32_t threshold;
+  std::int32_t point;
+};
+
+constexpr std::array<Row, kMaxQ - kMinQ + 1> kRows = [] {
+  std::array<Row, kMaxQ - kMinQ + 1> rows{};
+  for (int q = kMinQ; q <= kMaxQ; ++q) {
+    Row& r = rows[q - kMinQ];
+    const int e = decimal_exponent(q);
+    r.factors[0] = factor_of(q, e - 6);
+    r.factors[1] = factor_of(q, e - 5);
+    r.point = e + 1;
+    // The least m in 2^23 to 2^24 for which the first factor carries; 2^24 when none does.
+    std::uint32_t low = 1u << 23, high = 1u << 24;
+    while (low < high) {
+      const std::uint32_t mid = low + (high - low) / 2;
+      if (rounded(mid, r.factors[0]) >= 10000000) {
+        high = mid;
+      } else {
+        low = mid + 1;
+      }
+    }
+    r.threshold = low;
+  }
+  return rows;
 }();
 
-// The preconditions of the comment above, for every entry.
-constexpr bool scales_are_sound() {
-  for (int q = kMinQ; q <= kMaxQ; ++q) {
-    const Scale& s = kScales[q - kMinQ];
-    if (s.k <= 0 && kFactorShift + q - s.k < 0) return false;  // the exact factor is an integer
-    if (s.k > 0 && (q < s.k || bit_width(power_of_five(s.k)) > 97)) return false;  // x integer, m * r < 2^121
-    if (bit_width(s.factor) > 127) return false;                                   // m * factor < 2^151
+// The range of d at both ends of both factors, for every row.
+constexpr bool rows_are_sound() {
+  for (const Row& r : kRows) {
+    for (int upper = 0; upper < 2; ++upper) {
+      const std::uint64_t f = r.factors[upper];
+      if (f == 0) return false;
+      const std::uint32_t first = upper == 0 ? 1u << 23 : r.threshold;
+      const std::uint32_t last = upper == 0 ? r.threshold - 1 : (1u << 24) - 1;
+      if (first > last) continue;  // the factor is never used
+      if (rounded(first, f) < 1000000 || rounded(last, f) >= 10000000) return false;
+    }
   }
   return true;
 }
-static_assert(scales_are_sound());
-static_assert(kScales[0].k == -52 && kScales[kMaxQ - kMinQ].k == 31);
+static_assert(rows_are_sound());
 
-// floor(m * factor / 2^121), which is below 2^30.
-inline std::uint32_t scaled(std::uint32_t m, u128 factor) {
-  const u128 low = u128{m} * static_cast<std::uint64_t>(factor);
-  const u128 high = u128{m} * static_cast<std::uint64_t>(factor >> 64);  // m * factor = high * 2^64 + low
-  return static_cast<std::uint32_t>((high + (low >> 64)) >> (kFactorShift - 64));
-}
-
-// A text of up to 16 bytes is put together in an integer, byte i of the text in bits 8i to 8i + 7, so that
-// the pieces are joined by shifts in registers.
+// A text of up to 16 bytes is put together in integers, byte i of the text in bits 8i to 8i + 7, so that the
+// pieces are joined by shifts in registers.
 constexpr std::uint64_t kZeros = 0x3030303030303030u;
 
-// The mask of the low `bytes` bytes; requires 0 <= bytes <= 7.
-constexpr std::uint64_t low_bytes(int bytes) { return (std::uint64_t{1} << (8 * bytes)) - 1; }
+// The masks of the low 0 to 8 bytes of a word.
+constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (int i = 1; i <= 8; ++i) masks[i] = masks[i - 1] << 8 | 0xff;
+  return masks;
+}();
 
-number_format_detail::TextWords words_of(u128 text, int size) {
+// "E-45" to "E+39", the exponent x = p - 1 of the exponent form for p digits before the point.
+constexpr int kMinPoint = decimal_exponent(kMinQ) + 1;
+constexpr int kMaxPoint = decimal_exponent(kMaxQ) + 2;
+constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = [] {
+  std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> texts{};
+  for (int p = kMinPoint; p <= kMaxPoint; ++p) {
+    const int x = p - 1;
+    const unsigned magnitude = static_cast<unsigned>(x < 0 ? -x : x);
+    texts[p - kMinPoint] = 'E' | static_cast<std::uint32_t>(x < 0 ? '-' : '+') << 8 |
+                           (std::uint32_t{'0'} + magnitude / 10) << 16 |
+                           (std::uint32_t{'0'} + magnitude % 10) << 24;
+  }
+  return texts;
+}();
+
+// The text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits` gives the sign.
+[[gnu::always_inline]] inline number_format_detail::TextWords format_normal(std::uint32_t bits, std::uint32_t m,
+                                                                            int q) {
+  // 1. The seven digits d rounded half up on the eighth, 10^6 <= d < 10^7, and the count of digits before
+  //    the decimal point.
+  const Row& row = kRows[static_cast<std::size_t>(q - kMinQ)];
+  const bool upper = m >= row.threshold;
+  const std::uint32_t d = rounded(m, row.factors[upper ? 1 : 0]);
+  const int point = row.point + (upper ? 1 : 0);
+  assert(d >= 1000000 && d < 10000000);
+
+  // 2. The digits of d as values 0 to 9 in bytes 1 to 7, byte 0 being 0 (eight digits of d < 10^8, the
+  //    first most significant): d splits into 10^4 halves in 32-bit lanes, each half into 10^2 pairs in
+  //    16-bit lanes, each pair into digits.  x * 10486 >> 20 == x / 100 for x < 10^4, x * 103 >> 10 == x / 10
+  //    for x < 100, and no lane overflows into the next.
+  const std::uint64_t above = (std::uint64_t{d} * 109951163) >> 40;  // d / 10^4 for d < 10^7
+  const std::uint64_t halves = above | (d - 10000 * above) << 32;
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007fu;
+  const std::uint64_t pairs = (halves << 16) - hundreds * (100 * 65536 - 1);  // hundreds | rest << 16
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
+  const std::uint64_t values = (pairs << 8) - tens * (10 * 256 - 1);  // tens | rest << 8
+
+  // 3. The last digit that is not 0 is in the highest byte that is not 0; byte 1, the first digit, never is.
+  const int count = (63 ^ __builtin_clzll(values)) >> 3;  // 1 to 7
+  const std::uint32_t all_sign = static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31);
+  const std::uint32_t sign = ' ' + (all_sign & ('-' - ' '));
+
+  // 4. The fixed form, when there are no more than seven digits before the point and seven places after it:
+  //    the digits with -point zeros before them (point < 0) and a decimal point put in at `at`.  A point at
+  //    or past the last digit is cut off with what follows, which leaves the zeros before the point.
+  if (static_cast<unsigned>(point - count + 7) <= static_cast<unsigned>(14 - count)) {
+    const int lead = point < 0 ? -point : 0;  // 0 to 6, as lead + count <= 7
+    const int at = point + lead;              // 0 to 7
+    const int size = at >= count ? at : count + 1 + lead;  // 1 to 8
+    const std::uint64_t field = (values >> 8 << (8 * lead)) | kZeros;
+    const std::uint64_t before = kLowBytes[static_cast<std::size_t>(at)];
+    const std::uint64_t pointed = (field & before) | std::uint64_t{'.'} << (8 * at) | (field & ~before) << 8;
+    const std::uint64_t number = pointed & (~std::uint64_t{0} >> (64 - 8 * size));
+    return {sign | number << 8, number >> 56 | static_cast<std::uint64_t>(1 + size) << 48};
+  }
+
+  // 5. The exponent form d.ddddddE+xx, the point left out after a single digit.
+  const std::uint64_t field = (values >> 8) | kZeros;
+  const std::uint64_t pointed = (field & 0xff) | std::uint64_t{'.'} << 8 | (field & ~std::uint64_t{0xff}) << 8;
+  const int size = count > 1 ? count + 1 : 1;
+  const std::uint64_t number = pointed & kLowBytes[static_cast<std::size_t>(size)];
+  const std::uint64_t exponent_text = kExponentTexts[static_cast<std::size_t>(point - kMinPoint)];
+  const u128 text = sign | u128{number} << 8 | u128{exponent_text} << (8 * size + 8);
   return {static_cast<std::uint64_t>(text),
-          (static_cast<std::uint64_t>(text >> 64) & low_bytes(6)) | static_cast<std::uint64_t>(size) << 48};
+          static_cast<std::uint64_t>(text >> 64) | static_cast<std::uint64_t>(size + 5) << 48};
+}
+
+// Zero, an infinity, a NaN, a subnormal: kept out of line, so that the common path holds one test for all.
+[[gnu::noinline, gnu::cold]] number_format_detail::TextWords format_special(std::uint32_t bits) {
+  const std::uint32_t fraction = bits & 0x7fffff;
+  const auto short_text = [](std::uint64_t text, int size) {
+    return number_format_detail::TextWords{text, static_cast<std::uint64_t>(size) << 48};
+  };
+  if ((bits >> 23 & 0xff) == 0xff) {
+    // An infinity or a NaN, which the program never stores.
+    if (fraction != 0) return short_text(0x4e614e20, 4);                     // " NaN"
+    return short_text((bits >> 31) != 0 ? 0x666e492d : 0x666e4920, 4);      // "-Inf", " Inf"
+  }
+  if (fraction == 0) return short_text(0x3020, 2);  // " 0": zero of either sign has no leading digit
+  const int shift = std::countl_zero(fraction) - 8;
+  return format_normal(bits, fraction << shift, -149 - shift);
 }
 
 }  // namespace
 
 number_format_detail::TextWords number_format_detail::format_single_words(float value) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  const bool negative = (bits >> 31) != 0;
-  const int biased_exponent = static_cast<int>((bits >> 23) & 0xff);
-  const std::uint32_t fraction = bits & 0x7fffff;
-
-  // 1. Zero of either sign, which has no leading digit.  An infinity or a NaN, which the program never
-  //    stores, gets a short text.
-  if ((bits & 0x7fffffff) == 0) return words_of(0x3020, 2);  // " 0"
-  if (biased_exponent == 0xff) {
-    if (fraction != 0) return words_of(0x4e614e20, 4);       // " NaN"
-    return words_of(negative ? 0x666e492d : 0x666e4920, 4);  // "-Inf", " Inf"
-  }
-
-  // 2. |v| = m * 2^q with 2^23 <= m < 2^24.
-  std::uint32_t m = fraction | 0x800000u;
-  int q = biased_exponent - 150;
-  if (biased_exponent == 0) {
-    const int shift = std::countl_zero(fraction) - 8;
-    m = fraction << shift;
-    q = -149 - shift;
-  }
-
-  // 3. N = floor(|v| / 10^k), eight or nine digits.
-  const Scale& scale = kScales[static_cast<std::size_t>(q - kMinQ)];
-  const std::uint32_t n = scaled(m, scale.factor);
-  assert(n >= 10000000 && n < 1000000000);
-
-  // 4. Seven digits rounded half up on the eighth.  With the first eight digits of N (floor(N / 10) of
-  //    nine: a floor of a floor is the floor of the quotient), r = eight digits + 5 holds the rounded digits
-  //    d = floor(r / 10).  Seven nines carry into an eighth digit: r reaches 10^8 and stands for 10^7 one
-  //    place higher.  point counts the digits before the decimal point.
-  const bool nine_digits = n >= 100000000;
-  std::uint32_t r = (nine_digits ? n / 10 : n) + 5;
-  int point = scale.k + 8 + (nine_digits ? 1 : 0);
-  const bool carry = r >= 100000000;
-  r = carry ? 10000000 : r;
-  point += carry ? 1 : 0;
-
-  // 5. The seven digits of d as values 0 to 9 in bytes 1 to 7, byte 0 being 0: the quotients of r by
-  //    10^7, 10^5, 10^3 and 10 (d / 10^6, d / 10^4, ..., taken side by side) give the pairs of digits in
-  //    16-bit lanes, which split into tens and units by x * 103 >> 10 == x / 10 for x < 179.
-  const std::uint32_t q6 = r / 10000000;
-  const std::uint32_t q4 = r / 100000;
-  const std::uint32_t q2 = r / 1000;
-  const std::uint32_t q0 = r / 10;
-  const std::uint64_t pairs = q6 | std::uint64_t{q4 - 100 * q6} << 16 | std::uint64_t{q2 - 100 * q4} << 32 |
-                              std::uint64_t{q0 - 100 * q2} << 48;
-  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
-  const std::uint64_t values = tens | (pairs - 10 * tens) << 8;
-  // The last digit that is not 0 is in the highest byte that is not 0; byte 1, the first digit, is never 0.
-  const int count = (std::bit_width(values | 1) - 1) >> 3;  // 1 to 7
-  const std::uint64_t digits = ((values | kZeros) >> 8) & low_bytes(count);
-  const int exponent = point - count;  // |v| rounded == digits * 10^exponent
-
-  // 6. Both forms are a digit field with a decimal point put in at position `at` when `with_point`,
-  //    followed in the exponent form by the exponent.  The field of the fixed form is the digits with `lead`
-  //    zeros before them (point < 0) or `trail` zeros after them (point > count); it has at most seven
-  //    characters, as there are at most seven digits before the point and seven places after it.  The parts
-  //    of both forms are computed and the form picks among them, rather than branching on the three
-  //    fixed-form cases.
-  const bool fixed = exponent >= -7 && point <= 7;
-  const int lead = fixed && point < 0 ? -point : 0;
-  const int trail = fixed && exponent > 0 ? exponent : 0;
-  const int at = fixed ? (point > 0 ? point : 0) : 1;
-  const bool with_point = fixed ? point < count : count > 1;
-  const int field_size = lead + count + trail;
-  const std::uint64_t field = digits << (8 * lead) | (kZeros & low_bytes(lead)) |
-                              (kZeros & low_bytes(field_size) & ~low_bytes(lead + count));
-  const std::uint64_t pointed =
-      (field & low_bytes(at)) | std::uint64_t{'.'} << (8 * at) | (field & ~low_bytes(at)) << 8;
-  const int number_size = field_size + (with_point ? 1 : 0);
-
-  // 7. The exponent x = point - 1 of the exponent form is never 0 and lies in -45 to +38.
-  const int x = point - 1;
-  const unsigned magnitude = static_cast<unsigned>(x < 0 ? -x : x);
-  const std::uint64_t exponent_text =
-      std::uint64_t{'E'} | static_cast<std::uint64_t>(x < 0 ? '-' : '+') << 8 |
-      std::uint64_t{'0' + magnitude / 10} << 16 | std::uint64_t{'0' + magnitude % 10} << 24;
-
-  // 8. The sign character, the number, the exponent.
-  const u128 text = static_cast<unsigned char>(negative ? '-' : ' ') |
-                    u128{with_point ? pointed : field} << 8 |
-                    u128{fixed ? 0 : exponent_text} << (8 * number_size + 8);
-  return words_of(text, 1 + number_size + (fixed ? 0 : 4));
+  const std::uint32_t biased_exponent = (bits >> 23) & 0xff;
+  // Biased exponents 0 (zero, subnormals) and 255 take one test.
+  if (biased_exponent - 1 >= 0xfe) [[unlikely]] return format_special(bits);
+  return format_normal(bits, (bits & 0x7fffff) | 0x800000u, static_cast<int>(biased_exponent) - 150);
 }
 
 }  // namespace kelvor

@@ -166,6 +166,21 @@ TEST(FormatSingle, BothEndsOfEveryBinaryExponent) {
   }
 }
 
+// Around each 10^p - 10^(p-7) / 2, where the seven digits carry to 10^p, the digits switch from one decimal
+// scale to the next; the singles on both sides of every such switch.
+TEST(FormatSingle, BothSidesOfEveryCarryToAPowerOfTen) {
+  const auto& model = exact_model();
+  for (int p = -44; p <= 38; ++p) {
+    const float near = static_cast<float>((1e7 - 0.5) * std::pow(10.0, p - 7));
+    float v = near;
+    for (int i = 0; i < 3 && v > 0; ++i) v = std::nextafter(v, 0.0f);
+    for (int i = 0; i < 7 && std::isfinite(v); ++i, v = std::nextafter(v, INFINITY)) {
+      EXPECT_EQ(format_single(v).view(), model.text(v)) << "value " << bits_of(v);
+      EXPECT_EQ(format_single(-v).view(), model.text(-v)) << "value " << bits_of(-v);
+    }
+  }
+}
+
 TEST(FormatSingle, NonFiniteValuesGiveAShortText) {
   expect_texts({
       {std::numeric_limits<float>::infinity(), " Inf"},
