@@ -99,6 +99,8 @@ void end_on_break() {
 void end_after_fatal(const FatalError& error) {
   ErrorState& s = error_state();
   s.exit_status = 255;
+  // An internal failure has no number, but the pause follows as for an error.
+  if (error.number == 0) s.last_error = kUnprintableError;
   write_report(error);
   end_sequence();
 }

@@ -67,16 +67,6 @@ void raise_error(int number) {
   throw FatalError{number};
 }
 
-void raise_internal_failure(InternalFailure failure) {
-  ErrorState& s = g_state;
-  s.cutting_answer = false;
-  s.handling = false;
-  s.last_error = kUnprintableError;  // no number of its own, but the pause follows
-  s.exit_status = 255;
-  reset_floating_point();
-  throw FatalError{0, failure};
-}
-
 void set_error_trap(TrapHandler handler) { g_state.trap = handler; }
 void clear_error_trap() { g_state.trap = TrapHandler::kNone; }
 void resume_after_trap() { g_state.handling = false; }

@@ -60,7 +60,6 @@ struct AnswerCutError {
 };
 
 [[noreturn]] void raise_error(int number);
-[[noreturn]] void raise_internal_failure(InternalFailure failure);
 
 // The error trap of the run.  The run has exactly one handler per opening; the
 // handler itself is the catch block around the opening, so the trap records
