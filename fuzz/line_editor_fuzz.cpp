@@ -321,8 +321,8 @@ class Session {
   std::string shown_;
 };
 
-// Bytes the model cannot place: a glyph's lead byte, and DEL, which a terminal shows as nothing.
-unsigned char typed(unsigned char c) { return c == 0xE2 || c == 0x7F ? '#' : c; }
+// A byte the model cannot place: a glyph's lead byte.
+unsigned char typed(unsigned char c) { return c == 0xE2 ? '#' : c; }
 
 Key model_key(Key key) {
   if (key.code == KeyCode::kChar) key.ch = typed(key.ch);

@@ -54,6 +54,8 @@ void render_screen_text(std::string_view text, unsigned width, unsigned& column,
     if (column >= width) column = 0;
     if (c < 32) {
       out += kGlyphs[c];
+    } else if (c == 0x7F) {
+      out += "\u2302";  // a terminal shows DEL as nothing: its glyph keeps one cell
     } else {
       out += static_cast<char>(c);
     }
