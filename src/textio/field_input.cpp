@@ -2,6 +2,10 @@
 
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "errors/device_error.h"
 #include "errors/run_error.h"
 #include "platform/files.h"
@@ -19,7 +23,33 @@ constexpr unsigned char kEndOfFileByte = 0x1A;
 // A byte that goes into a field as it is and ends nothing: not a delimiter,
 // not a zero, line feed, tab or end-of-file byte.
 constexpr bool is_ordinary(int b) {
-  return b > ' ' ? b != ',' : (b != ' ' && b != '\r' && b != '\n' && b != '\t' && b != 0 && b != kEndOfFileByte && b >= 0);
+  if (b > ' ') return b != ',';
+  return b != ' ' && b != '\r' && b != '\n' && b != '\t' && b != 0 && b != kEndOfFileByte && b >= 0;
+}
+
+// The index of the first byte from i on that is not ordinary, or n.
+inline std::size_t ordinary_run_end(const unsigned char* buffer, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  // 16 bytes at a time: a byte up to 20 hex or a comma may end the run.  Most control bytes do; one that
+  // does not is passed over and the search goes on after it.
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i comma = _mm_set1_epi8(',');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, blank), blank);
+    const auto candidates =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, comma))));
+    if (candidates == 0) {
+      i += 16;
+      continue;
+    }
+    i += static_cast<std::size_t>(__builtin_ctz(candidates));
+    if (!is_ordinary(buffer[i])) return i;
+    ++i;
+  }
+#endif
+  while (i < n && is_ordinary(buffer[i])) ++i;
+  return i;
 }
 
 int read_device_byte(Channel& channel) {
@@ -125,10 +155,54 @@ void step_back(Channel& channel, int byte) {
   }
 }
 
+// The field that starts at the channel's position, when it and its delimiter lie in the buffer in the
+// common shape: blanks, a run of ordinary bytes, then a comma, blanks, or a carriage return, with what
+// belongs to that delimiter also in the buffer.  The field becomes a view of the run and the position moves
+// past the delimiter, just as the byte-wise reading below would leave them.  False, with nothing changed,
+// for anything else: an empty field, a line feed, tab, zero or end-of-file byte at the end of the run, or a
+// field or delimiter that reaches the end of the buffer (the next block would overwrite the run).
+bool read_plain_field(Channel& channel, FieldText& field) {
+  if (channel.device != kFileChannel || channel.exhausted) return false;
+  const unsigned char* const buffer = channel.buffer.get();
+  const std::size_t n = channel.bytes_in_buffer;
+  std::size_t i = channel.position;
+  // 1. Leading blanks.
+  while (i < n && buffer[i] == ' ') ++i;
+  // 2. The run.
+  const std::size_t start = i;
+  i = ordinary_run_end(buffer, i, n);
+  if (i == start || i == n) return false;
+  // 3. The delimiter at k and what belongs to it.  A byte after blanks that starts the next field is left at
+  //    the position, as the byte-wise reading steps back over it; a 1A hex byte that ends the data is left
+  //    to that reading, which makes the channel exhausted.
+  const auto ends_data = [&](std::size_t j) { return buffer[j] == kEndOfFileByte && !channel.char_device; };
+  std::size_t k = i;
+  if (buffer[k] == ' ') {
+    do {
+      ++k;
+    } while (k < n && buffer[k] == ' ');
+    if (k == n || ends_data(k)) return false;
+  }
+  std::size_t next = k;  // the position after the delimiter
+  if (buffer[k] == ',') {
+    next = k + 1;
+  } else if (buffer[k] == '\r') {
+    // A carriage return: a line feed after it is part of the line end.
+    if (k + 1 == n || ends_data(k + 1)) return false;
+    next = buffer[k + 1] == '\n' ? k + 2 : k + 1;
+  } else if (k == i) {
+    return false;  // no delimiter: a line feed, tab, zero or 1A hex byte goes on or ends the field
+  }
+  field.view_run(buffer + start, i - start);
+  channel.position = static_cast<std::uint16_t>(next);
+  return true;
+}
+
 }  // namespace
 
 void read_field_text(Channel& channel, FieldText& field) {
   field.clear();
+  if (read_plain_field(channel, field)) return;
   // 1. Leading blanks.
   int b;
   do {
@@ -140,12 +214,11 @@ void read_field_text(Channel& channel, FieldText& field) {
   for (;; b = next_byte(channel)) {
     // Ordinary bytes straight from the buffer, as many as there are.
     if (is_ordinary(b) && channel.device == kFileChannel) {
-      const unsigned char* start = channel.buffer.get() + channel.position - 1;
-      const unsigned char* end = channel.buffer.get() + channel.bytes_in_buffer;
-      const unsigned char* p = start + 1;
-      while (p < end && is_ordinary(*p)) ++p;
-      field.add_run(start, static_cast<std::size_t>(p - start));
-      channel.position = static_cast<std::uint16_t>(p - channel.buffer.get());
+      const std::size_t start = channel.position - 1u;
+      const std::size_t end =
+          ordinary_run_end(channel.buffer.get(), channel.position, channel.bytes_in_buffer);
+      field.add_run(channel.buffer.get() + start, end - start);
+      channel.position = static_cast<std::uint16_t>(end);
       after_line_feed = false;
       continue;
     }

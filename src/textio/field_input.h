@@ -18,24 +18,52 @@ void unread_byte(Channel& channel);
 // line feeds are dropped and at most 255 bytes after them are stored, which is
 // all that number conversion ever looks at; the rest of a longer field is read
 // and passed over, so memory stays bounded whatever the input.
+//
+// A field that lies wholly in the channel buffer as one run of ordinary bytes
+// is not copied: the text is then a view of the buffer, valid until the
+// channel reads its next block.
 class FieldText {
  public:
   static constexpr std::size_t kWindow = 255;
-  void clear() { size_ = 0; }
+  void clear() {
+    size_ = 0;
+    data_ = bytes_;
+  }
   void add(unsigned char c) {
     if (size_ == 0 && (c == '\t' || c == '\n')) return;
     if (size_ < kWindow) bytes_[size_++] = static_cast<char>(c);
   }
   // A run of bytes that are neither blanks, tabs, line feeds nor delimiters.
+  // requires the text is not a view
   void add_run(const unsigned char* run, std::size_t n) {
     if (n > kWindow - size_) n = kWindow - size_;
     for (std::size_t i = 0; i < n; ++i) bytes_[size_ + i] = static_cast<char>(run[i]);
     size_ += n;
   }
-  std::string_view view() const { return {bytes_, size_}; }
+  // The whole field as a view of the run (its window, at most 255 bytes).
+  // requires the run holds only ordinary bytes, as for add_run
+  void view_run(const unsigned char* run, std::size_t n) {
+    data_ = reinterpret_cast<const char*>(run);
+    size_ = n < kWindow ? n : kWindow;
+  }
+  std::string_view view() const { return {data_, size_}; }
+
+  FieldText() = default;
+  // A copy holds its own bytes, never a view of the other's storage.
+  FieldText(const FieldText& other) { *this = other; }
+  FieldText& operator=(const FieldText& other) {
+    if (this != &other) {
+      const std::string_view v = other.view();
+      for (std::size_t i = 0; i < v.size(); ++i) bytes_[i] = v[i];
+      size_ = v.size();
+      data_ = bytes_;
+    }
+    return *this;
+  }
 
  private:
   char bytes_[kWindow];
+  const char* data_ = bytes_;
   std::size_t size_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "errors/run_error.h"
@@ -235,7 +236,27 @@ inline RadixNumber read_radix(const char* text, std::size_t p, std::size_t limit
   return {value, p};
 }
 
-// The power tables in the kind's extended format, built once.
+// c as a value of the kind's extended format, in a constant expression, so that the tables below are
+// constant-initialised (no guard is tested on each conversion).  The scan tests check every entry against
+// Arith::from_parts.
+template <class Arith>
+constexpr typename Arith::Ext extended_constant(ExtendedConstant c) {
+  using Ext = typename Arith::Ext;
+  if constexpr (std::is_floating_point_v<Ext>) {
+    // The coprocessor's long double: the 64-bit significand converts exactly, and each halving or doubling
+    // is exact, since every entry and every partial scale lies well inside the normal range.
+    Ext x = static_cast<Ext>(c.significand);
+    for (int e = c.exponent; e < 0; ++e) x /= 2;
+    for (int e = c.exponent; e > 0; --e) x *= 2;
+    return x;
+  } else {
+    // The software kind's unpacked form: the significand with its top bit set (as every table entry has)
+    // and the exponent of that top bit.
+    return Ext{c.significand, static_cast<std::int32_t>(c.exponent + 63), 0u};
+  }
+}
+
+// The power tables in the kind's extended format.
 template <class Arith>
 struct ExtendedPowers {
   std::array<typename Arith::Ext, kPowerTableSize> positive;
@@ -243,62 +264,153 @@ struct ExtendedPowers {
 };
 
 template <class Arith, std::size_t... I>
-ExtendedPowers<Arith> make_extended_powers(std::index_sequence<I...>) {
-  return {{Arith::from_parts(kPositivePowersOfTen[I].significand, kPositivePowersOfTen[I].exponent)...},
-          {Arith::from_parts(kNegativePowersOfTen[I].significand, kNegativePowersOfTen[I].exponent)...}};
+constexpr ExtendedPowers<Arith> make_extended_powers(std::index_sequence<I...>) {
+  return {{extended_constant<Arith>(kPositivePowersOfTen[I])...},
+          {extended_constant<Arith>(kNegativePowersOfTen[I])...}};
 }
 
 template <class Arith>
-const ExtendedPowers<Arith>& extended_powers() {
-  static const ExtendedPowers<Arith> powers =
-      make_extended_powers<Arith>(std::make_index_sequence<kPowerTableSize>{});
-  return powers;
+inline constexpr ExtendedPowers<Arith> kExtendedPowers =
+    make_extended_powers<Arith>(std::make_index_sequence<kPowerTableSize>{});
+
+// Steps 1 and 2 of a decimal value: the significand times 10^exponent, one rounded product per octal digit
+// of |exponent| (units, eights, then sixty-fours).  kWithSixtyFours false is for a caller that knows
+// |exponent| < 64.
+// requires significand < 10^19, |exponent| <= 346: the sixty-fours digit is at most 5, and every product
+// lies within the extended range
+template <class Arith, bool kWithSixtyFours = true>
+[[gnu::always_inline]] inline typename Arith::Ext scale_by_power_of_ten(std::uint64_t significand,
+                                                                        int exponent) {
+  const auto& table = exponent < 0 ? kExtendedPowers<Arith>.negative : kExtendedPowers<Arith>.positive;
+  const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+  // 1. Below 10^19 the significand is exact in the extended format.
+  typename Arith::Ext x = Arith::from_u64(significand);
+  // 2.
+  if (const unsigned units = magnitude & 7; units != 0) x = Arith::mul(x, table[kUnitsBase + units - 1]);
+  if (const unsigned eights = (magnitude >> 3) & 7; eights != 0) {
+    x = Arith::mul(x, table[kEightsBase + eights - 1]);
+  }
+  if constexpr (kWithSixtyFours) {
+    if (const unsigned sixty_fours = magnitude >> 6; sixty_fours != 0) {
+      x = Arith::mul(x, table[kSixtyFoursBase + sixty_fours - 1]);
+    }
+  }
+  return x;
+}
+
+// Steps 4 and 5: round to double (gradual underflow), then apply the sign, so that a tiny negative value is
+// -0; then round to single, error 6 beyond the largest single.
+// requires |x| below the largest double
+template <class Arith>
+[[gnu::always_inline]] inline float finish_decimal(typename Arith::Ext x, bool negative) {
+  double v = Arith::to_double(x);
+  if (negative) v = -v;
+  return Arith::to_single(Arith::from_double(v));
 }
 
 // requires d.significand != 0
 template <class Arith>
 [[gnu::always_inline]] inline float decimal_to_single(const DecimalNumber& d) {
-  using Ext = typename Arith::Ext;
-  const ExtendedPowers<Arith>& powers = extended_powers<Arith>();
-  const auto& table = d.exponent < 0 ? powers.negative : powers.positive;
-  const unsigned magnitude = static_cast<unsigned>(d.exponent < 0 ? -d.exponent : d.exponent);
-
-  // 1. The significand (below 10^19) is exact in the extended format.
-  Ext x = Arith::from_u64(d.significand);
-  // 2. One rounded product per octal digit of |exponent|: units, eights, sixty-fours.  |exponent| <= 346
-  //    keeps the sixty-fours digit within 5, and every product within the extended range.
-  if (const unsigned units = magnitude & 7; units != 0) x = Arith::mul(x, table[kUnitsBase + units - 1]);
-  if (const unsigned eights = (magnitude >> 3) & 7; eights != 0) {
-    x = Arith::mul(x, table[kEightsBase + eights - 1]);
-  }
-  if (const unsigned sixty_fours = magnitude >> 6; sixty_fours != 0) {
-    x = Arith::mul(x, table[kSixtyFoursBase + sixty_fours - 1]);
-  }
+  const typename Arith::Ext x = scale_by_power_of_ten<Arith>(d.significand, d.exponent);
   // 3. Beyond the double range: overflow.
   if (Arith::magnitude_at_least(x, Arith::from_double(DBL_MAX))) raise_error(kOverflow);
-  // 4. Round to double (gradual underflow), then apply the sign, so that a tiny negative value is -0.
-  double v = Arith::to_double(x);
-  if (d.negative) v = -v;
-  // 5. Round to single; error 6 beyond the largest single.
-  return Arith::to_single(Arith::from_double(v));
+  return finish_decimal<Arith>(x, d.negative);
+}
+
+// The index of the first character that is not a leading blank, tab or line feed.
+inline std::size_t skip_leading_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && is_leading_space(text[begin])) ++begin;
+  return begin;
+}
+
+// Every text: a radix or a decimal number of any form, or none.
+// requires begin == skip_leading_space(text)
+template <class Arith>
+ScanResult scan_general(std::string_view text, std::size_t begin) {
+  const std::size_t limit = begin + std::min(text.size() - begin, kWindowLength);
+
+  if (begin < limit && text[begin] == '&') {
+    const RadixNumber r = read_radix(text.data(), begin + 1, limit);
+    return {Arith::to_single(Arith::from_i32(r.value)), r.end};
+  }
+  const DecimalNumber d = read_decimal(text.data(), begin, limit);
+  // A number without a non-zero digit is +0, whatever its sign and exponent.
+  if (d.significand == 0) return {0.0f, d.end};
+  return {decimal_to_single<Arith>(d), d.end};
+}
+
+// The longest text that the plain path takes: a sign, 19 digits and a point.
+inline constexpr std::size_t kPlainMaxLength = 1 + kSignificandDigits + 1;
+
+// The plain path: the shape of every field of a normal table, [+|-]digits[.digits] with at most 19 digits
+// and nothing after it, the text's start (from begin) to its end being the number.  Gives the same bits and
+// end as scan_general, or false (and nothing) for any other text.
+// requires begin == skip_leading_space(text)
+//
+// Such a number has no exponent letter, no suffix and nothing ignored, so every digit is taken into the
+// significand and the decimal exponent is E = before_point - leading_zeros - 19 with no clamp needed:
+//   E <= 0, because before_point - leading_zeros <= digits - leading_zeros <= 19;
+//   E >= -37, because a non-zero number has at most 18 leading zeros and before_point >= 0.
+// Therefore only the negative table's units and eights are used, and the overflow test of step 3 cannot
+// fire: the significand is below 10^19 < 2^64, each factor 10^-p is below 1, and a product below 2^64
+// rounds to at most 2^64 (a value of the extended format), so |x| <= 2^64, far below the largest double.
+// The store to a single cannot overflow either; Arith::to_single still tests it.
+template <class Arith>
+[[gnu::always_inline]] inline bool scan_plain(std::string_view text, std::size_t begin, ScanResult& result) {
+  if (text.size() - begin > kPlainMaxLength) return false;
+  const char* p = text.data() + begin;
+  const char* const end = text.data() + text.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  // 1. The digits as one integer, the place of the point, and the leading zeros (the digits read while the
+  //    integer is still 0; counted here, beside the integer, rather than from it afterwards, which would
+  //    lengthen the chain of dependent steps).  At most 20 characters remain, so more than 19 digits can
+  //    only be 20 without a point; the integer may wrap then, and the text is refused below.
+  const char* const first = p;
+  const char* point = nullptr;
+  std::uint64_t integer = 0;
+  int leading_zeros = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit < 10) {
+      integer = integer * 10 + digit;
+      leading_zeros += integer == 0 ? 1 : 0;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
+    } else {
+      return false;
+    }
+  }
+  const int digits = static_cast<int>(end - first) - (point != nullptr ? 1 : 0);
+  if (digits > kSignificandDigits) return false;
+  // 2. No non-zero digit (or no digit at all): +0, and every character belongs to the number.
+  if (integer == 0) {
+    result = {0.0f, text.size()};
+    return true;
+  }
+  // 3. The significand padded to 19 digits, and E as shown above.
+  const int significant = digits - leading_zeros;
+  const int before_point = point != nullptr ? static_cast<int>(point - first) : digits;
+  const std::uint64_t significand =
+      integer * kPowersOfTen[static_cast<std::size_t>(kSignificandDigits - significant)];
+  const int exponent = before_point - leading_zeros - kSignificandDigits;
+  result = {finish_decimal<Arith>(scale_by_power_of_ten<Arith, false>(significand, exponent), negative),
+            text.size()};
+  return true;
 }
 
 }  // namespace scan_detail
 
 template <class Arith>
 ScanResult scan_single_with(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size() && scan_detail::is_leading_space(text[begin])) ++begin;
-  const std::size_t limit = begin + std::min(text.size() - begin, scan_detail::kWindowLength);
-
-  if (begin < limit && text[begin] == '&') {
-    const scan_detail::RadixNumber r = scan_detail::read_radix(text.data(), begin + 1, limit);
-    return {Arith::to_single(Arith::from_i32(r.value)), r.end};
-  }
-  const scan_detail::DecimalNumber d = scan_detail::read_decimal(text.data(), begin, limit);
-  // A number without a non-zero digit is +0, whatever its sign and exponent.
-  if (d.significand == 0) return {0.0f, d.end};
-  return {scan_detail::decimal_to_single<Arith>(d), d.end};
+  const std::size_t begin = scan_detail::skip_leading_space(text);
+  ScanResult result;
+  if (scan_detail::scan_plain<Arith>(text, begin, result)) return result;
+  return scan_detail::scan_general<Arith>(text, begin);
 }
 
 }  // namespace kelvor

@@ -1,12 +1,22 @@
 // Input files as bytes, read by the real program: which records come out, and
-// where the reading stops with "Input past end of file".
-#include <gtest/gtest.h>
+// where the reading stops with "Input past end of file".  Below them, the field
+// reader against a byte-at-a-time reading of the same file.
+#include "textio/field_input.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "app/reflection.h"
 #include "e2e/run_kelvor.h"
+#include "errors/run_error.h"
 #include "errors/x87_arithmetic.h"
+#include "textio/channels.h"
 #include "textio/number_format.h"
 
 namespace kelvor::test {
@@ -95,6 +105,160 @@ TEST(FieldInput, AnyBytesGiveRecordsOrAnError) {
   dir.write("IN.GAM", "50\r\n1" + std::string(3000000, '0') + "E-2999999 0 0\r\n");
   r = dir.run("in\r\nout\r\n");
   EXPECT_EQ(r.exit_code, 255);  // the exponent lies beyond the 255 characters that are looked at
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The field reader takes a field that lies in the buffer straight from it, and finds the end of a run of
+// ordinary bytes 16 at a time.  Against it, each field is read here one byte at a time with read_byte and
+// unread_byte, by the rules of the field splitter, from a second channel on a copy of the file: the texts,
+// the channel states and the end of the data must agree after every field.
+
+// A file channel on its own temporary file holding bytes; the buffer may be of any size, so that block
+// boundaries fall anywhere.
+struct FileChannel {
+  std::FILE* file;
+  Channel channel;
+  FileChannel(const std::string& bytes, std::uint16_t buffer_size, bool char_device) : file(std::tmpfile()) {
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fflush(file) != 0 || lseek(fileno(file), 0, SEEK_SET) != 0) {
+      ADD_FAILURE() << "no temporary file";
+    }
+    channel.number = 1;
+    channel.mode = kInputMode;
+    channel.handle = fileno(file);
+    channel.char_device = char_device;
+    channel.buffer_size = buffer_size;
+    channel.buffer = std::make_unique<unsigned char[]>(buffer_size);
+  }
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+  ~FileChannel() {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+// One field by the splitter's rules, byte by byte; the window is what FieldText keeps of it.  False at the
+// end of the data before the field.
+bool field_byte_by_byte(Channel& channel, std::string& window) {
+  std::string text;
+  int b;
+  do {
+    b = read_byte(channel);
+  } while (b == ' ');
+  if (b == kEndOfData) return false;
+  bool after_line_feed = false;
+  for (;; b = read_byte(channel)) {
+    if (b == kEndOfData || b == ',') break;
+    if (b == 0) continue;
+    if (b == '\n') {
+      text += '\n';
+      after_line_feed = true;
+      continue;
+    }
+    if (b == '\r' && after_line_feed) {
+      after_line_feed = false;
+      continue;
+    }
+    if (b == '\r' || b == ' ') break;
+    text += static_cast<char>(b);
+    after_line_feed = false;
+  }
+  if (b == ' ') {
+    do {
+      b = read_byte(channel);
+    } while (b == ' ');
+    if (b != ',' && b != kEndOfData && b != '\r') unread_byte(channel);
+  }
+  if (b == '\r') {
+    b = read_byte(channel);
+    if (b != '\n' && b != kEndOfData) unread_byte(channel);
+  }
+  const std::size_t begin = std::min(text.find_first_not_of("\t\n"), text.size());
+  window = text.substr(begin, FieldText::kWindow);
+  return true;
+}
+
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, c >= ' ' && c < 0x7F ? "%c" : "<%02X>", c);
+    out += hex;
+  }
+  return out;
+}
+
+// Fields as tables hold them, mixed with every byte that the splitter treats on its own, runs long enough for
+// the 16-byte search, and ordinary control bytes inside runs.
+std::string random_file(std::mt19937& rng) {
+  const auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  static const std::vector<std::string> delimiters = {
+      ",", " ", ", ", " , ", "\r\n", "\r", "\n", "\t", std::string(1, '\0'), "\x1a", "   ", "\n\r", "\r\r\n"};
+  static const std::string ordinary = "0123456789.-+Ee&H\"abc\x01\x1b\x7f\xff";
+  std::string bytes;
+  const unsigned tokens = 1 + pick(60);
+  for (unsigned t = 0; t < tokens; ++t) {
+    const unsigned length = pick(8) == 0 ? 16 + pick(300) : pick(10);
+    for (unsigned i = 0; i < length; ++i) {
+      bytes += pick(4) == 0 ? ordinary[pick(static_cast<unsigned>(ordinary.size()))]
+                            : static_cast<char>('0' + pick(10));
+    }
+    const std::string& d = delimiters[pick(static_cast<unsigned>(delimiters.size()))];
+    if (d == "\x1a" && pick(4) != 0) continue;  // most files hold no end-of-file byte
+    bytes += d;
+  }
+  return bytes;
+}
+
+TEST(FieldInput, FieldsStraightFromTheBufferMatchTheByteWiseReading) {
+  std::mt19937 rng(0x6669656c);
+  const std::uint16_t sizes[] = {1, 2, 3, 7, 16, 17, 31, 64, 512};
+  int failures = 0;
+  for (int file = 0; file < 4000 && failures < 10; ++file) {
+    const std::string bytes = random_file(rng);
+    const std::uint16_t buffer_size = sizes[rng() % std::size(sizes)];
+    const bool char_device = rng() % 8 == 0;  // 1A hex is data there
+    FileChannel fast(bytes, buffer_size, char_device);
+    FileChannel slow(bytes, buffer_size, char_device);
+    FieldText field;
+    for (int n = 0;; ++n) {
+      bool past_end = false;
+      try {
+        read_field_text(fast.channel, field);
+      } catch (const FatalError& e) {
+        EXPECT_EQ(e.number, kInputPastEnd);
+        past_end = true;
+      }
+      std::string expected;
+      const bool more = field_byte_by_byte(slow.channel, expected);
+      const Channel& a = fast.channel;
+      const Channel& b = slow.channel;
+      const bool same = past_end == !more && (past_end || field.view() == expected) &&
+                        a.position == b.position && a.bytes_in_buffer == b.bytes_in_buffer &&
+                        a.exhausted == b.exhausted;
+      if (!same) {
+        ++failures;
+        ADD_FAILURE() << "file \"" << visible(bytes) << "\" (buffer " << buffer_size << ", char device "
+                      << char_device << "), field " << n << ": \""
+                      << visible(past_end ? "<past end>" : field.view()) << "\" at " << a.position << "/"
+                      << a.bytes_in_buffer << (a.exhausted ? " exhausted" : "") << ", byte-wise \""
+                      << visible(more ? expected : "<past end>") << "\" at " << b.position << "/"
+                      << b.bytes_in_buffer << (b.exhausted ? " exhausted" : "");
+        break;
+      }
+      if (past_end) break;
+    }
+  }
+}
+
+TEST(FieldInput, ACopiedFieldTextKeepsItsBytes) {
+  FileChannel file("12.5, 7\r\n", 512, false);
+  FieldText field;
+  read_field_text(file.channel, field);
+  const FieldText copy = field;
+  file.channel.buffer[0] = '9';  // as a later block would
+  EXPECT_EQ(copy.view(), "12.5");
+  EXPECT_NE(copy.view().data(), field.view().data());
 }
 
 }  // namespace

@@ -608,6 +608,131 @@ TEST(ScanSingleKinds, BothKindsGiveTheSameBits) {
 }
 #endif
 
+// ---------------------------------------------------------------------------------------------------------
+// The plain path (a sign, digits and a point, nothing else, at most 19 digits) against the general reading of
+// every text: the same bits, the same end, the same error, or a refusal.
+
+struct FullOutcome {
+  int error;  // 0 when a value was given
+  std::uint32_t bits;
+  std::size_t end;
+  bool operator==(const FullOutcome&) const = default;
+};
+
+void PrintTo(const FullOutcome& o, std::ostream* os) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "error %d bits 0x%08X end %zu", o.error, static_cast<unsigned>(o.bits),
+                o.end);
+  *os << buf;
+}
+
+template <class F>
+FullOutcome full_outcome(F scan) {
+  try {
+    const ScanResult r = scan();
+    return {0, std::bit_cast<std::uint32_t>(r.value), r.end};
+  } catch (const FatalError& e) {
+    return {e.number, 0, 0};
+  }
+}
+
+// Texts of the plain shape and texts that just miss it: 19 and 20 digits, leading zeros, signs, points at
+// either end or twice, a leading blank, tab, line feed or carriage return, and a character after the digits
+// that the general reading takes as an exponent, a suffix, an ignored character or the end of the number.
+class FieldShapeGenerator {
+ public:
+  explicit FieldShapeGenerator(std::uint64_t seed) : rng_(seed) {}
+
+  std::string next() {
+    std::string text;
+    if (pick(16) == 0) text += " \t\n\r"[pick(4)];
+    const char* signs[] = {"", "", "", "-", "+", "+-", "--"};
+    text += signs[pick(7)];
+    const unsigned total = pick(8) == 0 ? 17 + pick(5) : pick(9);  // around 19 digits, or a few
+    const unsigned before = pick(total + 1);
+    const bool point = pick(3) != 0;
+    text += digits(before);
+    if (point) text += '.';
+    text += digits(total - before);
+    if (pick(3) == 0) {
+      const char* tails[] = {"E",  "e5", "D-3", "%", "&", "!", "#", "@", " ", "\t", "\r", "\n",
+                             "x", ".",  ".5",  "5", " 5", "-", ",", "&H1", "E400", "\x80"};
+      text.insert(pick(2) == 0 ? text.size() : pick(static_cast<unsigned>(text.size()) + 1), tails[pick(22)]);
+    }
+    return text;
+  }
+
+ private:
+  unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+
+  std::string digits(unsigned n) {
+    std::string s;
+    switch (pick(8)) {
+      case 0: s.assign(n, '9'); break;  // near the next power of ten, and near 2^63
+      case 1: s.assign(n, '0'); break;
+      case 2:  // leading zeros, then a power of ten or random digits
+        s.assign(pick(n + 1), '0');
+        while (s.size() < n) s += s.size() % 3 == 0 ? '1' : static_cast<char>('0' + pick(10));
+        break;
+      default:
+        for (unsigned i = 0; i < n; ++i) s += static_cast<char>('0' + pick(10));
+    }
+    return s;
+  }
+
+  std::mt19937_64 rng_;
+};
+
+TYPED_TEST(ScanSingle, ThePlainPathAgreesWithTheGeneralReading) {
+  std::vector<std::string> texts = {
+      "", "-", "+", ".", "-.", "0", "-0", "00.00", "1", "9", "10", "99", "100", ".5", "5.", "-.5",
+      "9999999999999999999",   // 19 digits above 2^63
+      "9223372036854775807", "9223372036854775808", "1000000000000000000", "0000000000000000001",
+      ".0000000000000000001", "1234567890123456789.", ".1234567890123456789", "-999999999999999999.9",
+      "00000000000000000001",  // 20 digits: the general reading
+      "12345678901234567890", "1.2345678901234567890", "+.", "14.2", "-45", "0.5", "123.456",
+  };
+  FieldShapeGenerator gen(0x706c61696e);
+  constexpr int kRandomTexts = 2000000;
+  int plain = 0;
+  int failures = 0;
+  for (int i = 0; i < kRandomTexts + static_cast<int>(texts.size()) && failures < 20; ++i) {
+    const std::string text =
+        i < static_cast<int>(texts.size()) ? texts[static_cast<std::size_t>(i)] : gen.next();
+    const std::size_t begin = scan_detail::skip_leading_space(text);
+    const FullOutcome general =
+        full_outcome([&] { return scan_detail::scan_general<TypeParam>(text, begin); });
+    ScanResult r{};
+    const bool taken = scan_detail::scan_plain<TypeParam>(text, begin, r);
+    const FullOutcome whole = full_outcome([&] { return scan_single_with<TypeParam>(text); });
+    if (taken) ++plain;
+    const FullOutcome plain_outcome = {0, std::bit_cast<std::uint32_t>(r.value), r.end};
+    if ((taken && plain_outcome != general) || whole != general) {
+      ++failures;
+      ADD_FAILURE() << "text \"" << visible(text) << "\": general " << ::testing::PrintToString(general)
+                    << (taken ? ", plain " + ::testing::PrintToString(plain_outcome) : ", not plain")
+                    << ", scan_single_with " << ::testing::PrintToString(whole);
+    }
+  }
+  // Both paths are well exercised.
+  EXPECT_GT(plain, kRandomTexts / 4);
+  EXPECT_LT(plain, kRandomTexts * 3 / 4);
+}
+
+TYPED_TEST(ScanSingle, TheConstantPowerTablesAreTheEntriesFromParts) {
+  for (int i = 0; i < kPowerTableSize; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const auto expect_entry = [&](const typename TypeParam::Ext& built, ExtendedConstant c) {
+      const ExtendedBits want = TypeParam::bits(TypeParam::from_parts(c.significand, c.exponent));
+      const ExtendedBits got = TypeParam::bits(built);
+      EXPECT_EQ(got, want) << "entry " << i << ": " << std::hex << got.sign_exponent << ":" << got.significand
+                           << " against " << want.sign_exponent << ":" << want.significand;
+    };
+    expect_entry(scan_detail::kExtendedPowers<TypeParam>.positive[k], kPositivePowersOfTen[k]);
+    expect_entry(scan_detail::kExtendedPowers<TypeParam>.negative[k], kNegativePowersOfTen[k]);
+  }
+}
+
 TEST(ScanSingleKinds, ScanSingleUsesTheKindChosenAtStartUp) {
   const ArithmeticKind saved = arithmetic_kind();
   const char* texts[] = {"13.344383716583252", "&HFFFF", "-1E-50", "0.1000000000000000000009"};
