@@ -178,6 +178,11 @@ TEST_F(Terminal, AnswersFromAPipeAreEchoedOnTheScreen) {
 
 TEST_F(Terminal, RedirectedOutputGetsTheAnswersAndTheScreenTheEcho) {
   TmuxSession t(dir_, "", ">log.txt");
+  // The question goes to the file; keys typed before the program reads them
+  // would be echoed by the terminal itself.
+  for (int waited = 0; dir_.read("log.txt").find(kInQ) == std::string::npos && waited < 5000; waited += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   t.type("data");
   ASSERT_TRUE(t.wait_for("data"));
   t.keys("Left");  // the answer goes out from the cursor to the end, then whole
