@@ -48,7 +48,9 @@ const DeviceName* device_of(std::string_view name) {
   return nullptr;
 }
 
-DeviceFailure failure_of(platform::Condition c) {
+}  // namespace
+
+DeviceFailure device_failure_of(platform::Condition c) {
   using platform::Condition;
   switch (c) {
     case Condition::kSharing: return DeviceFailure::kSharingViolation;
@@ -61,6 +63,8 @@ DeviceFailure failure_of(platform::Condition c) {
   }
 }
 
+namespace {
+
 void remove_channel(Channel& channel) {
   std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
   if (gone->handle >= 0) platform::close_handle(gone->handle);
@@ -70,7 +74,7 @@ void remove_channel(Channel& channel) {
 [[noreturn]] void fail_write(Channel& channel, platform::Condition c, bool short_write) {
   bool char_device = channel.char_device;
   remove_channel(channel);
-  if (platform::is_device_failure(c)) raise_device_error(failure_of(c));
+  if (platform::is_device_failure(c)) raise_device_error(device_failure_of(c));
   if (char_device) raise_error(kDeviceIoError);
   if (short_write) raise_error(kDiskFull);
   raise_error(c == platform::Condition::kSharing ? kPermissionDenied : kPathFileAccessError);
@@ -133,7 +137,7 @@ void open_device_channel(const DeviceName& d, std::string_view name, std::uint8_
 
 void map_open_failure(platform::Condition c, std::uint8_t mode) {
   using platform::Condition;
-  if (platform::is_device_failure(c)) raise_device_error(failure_of(c));
+  if (platform::is_device_failure(c)) raise_device_error(device_failure_of(c));
   switch (c) {
     case Condition::kPathNotFound: raise_error(kPathNotFound);
     case Condition::kNoHandles: raise_error(kTooManyFiles);
@@ -216,7 +220,6 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
   g_table[number] = std::move(channel);
 }
 
-bool channel_is_open(unsigned number) { return number >= 1 && number <= 255 && g_table[number]; }
 
 void flush_channel(Channel& channel) {
   if (channel.mode != kOutputMode || channel.device != kFileChannel) return;
@@ -240,7 +243,7 @@ void close_channel(Channel& channel) {
   if (gone->handle < 0) return;
   platform::Condition c = platform::close_handle(gone->handle);
   if (c == platform::Condition::kOk) return;
-  if (platform::is_device_failure(c)) raise_device_error(failure_of(c));
+  if (platform::is_device_failure(c)) raise_device_error(device_failure_of(c));
   raise_error(gone->char_device ? kDeviceIoError : kPathFileAccessError);
 }
 

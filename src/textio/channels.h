@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "errors/device_error.h"
+#include "platform/files.h"
+
 namespace kelvor {
 
 enum ChannelModeCode : std::uint8_t { kInputMode = 1, kOutputMode = 2 };
@@ -59,7 +62,9 @@ inline Channel& find_channel(unsigned number) {
   if (number - 1 >= 255 || !channel_detail::g_table[number]) channel_detail::bad_channel();
   return *channel_detail::g_table[number];
 }
-bool channel_is_open(unsigned number);
+
+// The device failure behind a condition that platform::is_device_failure names.
+DeviceFailure device_failure_of(platform::Condition condition);
 
 void flush_channel(Channel& channel);
 void close_channel(Channel& channel);

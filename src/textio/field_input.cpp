@@ -77,17 +77,8 @@ int read_device_byte(Channel& channel) {
 
 [[noreturn]] void fail_read(Channel& channel, platform::Condition c) {
   if (platform::is_device_failure(c)) {
-    DeviceFailure failure = DeviceFailure::kOther;
-    switch (c) {
-      case platform::Condition::kWriteProtected: failure = DeviceFailure::kWriteProtected; break;
-      case platform::Condition::kNoSuchUnit: failure = DeviceFailure::kNoSuchUnit; break;
-      case platform::Condition::kDriveNotReady: failure = DeviceFailure::kDriveNotReady; break;
-      case platform::Condition::kUnknownMedium: failure = DeviceFailure::kUnknownMedium; break;
-      case platform::Condition::kCharDeviceNotReady: failure = DeviceFailure::kCharDeviceNotReady; break;
-      default: break;
-    }
     close_channel(channel);
-    raise_device_error(failure);
+    raise_device_error(device_failure_of(c));
   }
   if (channel.char_device) raise_error(kDeviceIoError);
   raise_error(c == platform::Condition::kSharing ? kPermissionDenied : kPathFileAccessError);
