@@ -32,7 +32,6 @@ class AnswerReader {
     editor_.reset();
     if (d_.echo()) show(echo_.begin());
     if (d_.keyboard) {
-      platform::enter_raw_mode();
       read_keyboard();
       platform::leave_raw_mode();
     } else {
@@ -155,7 +154,9 @@ class AnswerReader {
 std::string ask_line(std::string_view question) {
   const Destinations d;
   for (;;) {
-    // 1.
+    // 1.  The keyboard is raw from before the question on, so that no key
+    // typed as soon as it shows is echoed by the terminal itself.
+    if (d.keyboard) platform::enter_raw_mode();
     write_console_text(question);
     write_console_text("? ");
     // 2. and 3.
