@@ -8,15 +8,6 @@
 namespace kelvor::test {
 namespace {
 
-const std::string kStart = "\r\n\r\n";
-const std::string kEnd = "\r\n\r\n";
-const std::string kSmallInput = "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n";
-const std::string kSmallTable = kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n";
-
-std::string ask_input(const std::string& answer) { return kInputQuestion + answer + "\r\n"; }
-std::string ask_output(const std::string& answer) { return kOutputQuestion + answer + "\r\n"; }
-std::string input_failure(const std::string& name) { return "\r\nUnable to open the input file " + name + "\r\n\r\n"; }
-std::string output_failure(const std::string& name) { return "\r\nUnable to open the output file " + name + "\r\n\r\n"; }
 
 TEST(ConversionRun, TranscriptWithAMissingFileFirst) {
   StartFolder dir;

@@ -141,6 +141,20 @@ inline const std::string kInputQuestion = "Input file (.GAM assumed) or <Enter> 
 inline const std::string kOutputQuestion = "Output file or <Enter> only to end program? ";
 inline const std::string kHeading = "\"Freq MHz\",\"R ohms\",\"X ohms\"\r\n\r\n";
 
+// Pieces of the dialogue as they reach redirected standard output.
+inline const std::string kStart = "\r\n\r\n";
+inline const std::string kEnd = "\r\n\r\n";
+inline const std::string kSmallInput = "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n";
+inline const std::string kSmallTable = kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n";
+inline std::string ask_input(const std::string& answer) { return kInputQuestion + answer + "\r\n"; }
+inline std::string ask_output(const std::string& answer) { return kOutputQuestion + answer + "\r\n"; }
+inline std::string input_failure(const std::string& name) {
+  return "\r\nUnable to open the input file " + name + "\r\n\r\n";
+}
+inline std::string output_failure(const std::string& name) {
+  return "\r\nUnable to open the output file " + name + "\r\n\r\n";
+}
+
 // The fatal report as it reaches redirected standard output.
 inline std::string report(const std::string& message) {
   return "\r\n" + message + " in line No line number in module KELVOR   at address ";

@@ -16,17 +16,13 @@
 #include <optional>
 #include <thread>
 
+#include "e2e/background_run.h"
 #include "e2e/run_kelvor.h"
 #include "e2e/tmux_session.h"
 
 namespace kelvor::test {
 namespace {
 
-const std::string kStart = "\r\n\r\n";
-const std::string kEnd = "\r\n\r\n";
-
-std::string ask_input(const std::string& answer) { return kInputQuestion + answer + "\r\n"; }
-std::string ask_output(const std::string& answer) { return kOutputQuestion + answer + "\r\n"; }
 
 // Records "i 0 0" for i from `first` on, and their lines "i,50,0".
 std::string records(int first, int count) {
@@ -40,102 +36,6 @@ std::string lines(int first, int count) {
   return out;
 }
 
-bool wait_until(const std::function<bool()>& done, int timeout_s = 30) {
-  for (int waited_ms = 0; waited_ms < timeout_s * 1000; ++waited_ms) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
-
-// kelvor in the background, answers from a memory file, standard output into
-// another, so that a test can signal it while it runs.  No core file is
-// written for SIGQUIT.
-class Background {
- public:
-  Background(const StartFolder& dir, const std::string& answers) {
-    int in = memfd_create("answers", 0);
-    out_ = memfd_create("stdout", 0);
-    if (in < 0 || out_ < 0 ||
-        ::write(in, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()) ||
-        lseek(in, 0, SEEK_SET) != 0) {
-      std::abort();
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in, 0);
-      dup2(out_, 1);
-      close_range(3, ~0u, 0);
-      rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      if (chdir(dir.path().c_str()) != 0) _exit(127);
-      if (getenv("KELVOR_TEST_NO87") != nullptr) {
-        setenv("NO87", "", 1);
-      } else {
-        unsetenv("NO87");
-      }
-      execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in);
-  }
-  ~Background() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_);
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  // Waits for the end; a run still going after a minute is killed (signal 9).
-  RunResult wait() {
-    int status = 0;
-    for (int waited_ms = 0; waitpid(pid_, &status, WNOHANG) == 0; waited_ms += 10) {
-      if (waited_ms >= 60000) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = -1;
-    RunResult r;
-    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-    char buf[65536];
-    for (off_t at = 0;;) {
-      ssize_t n = pread(out_, buf, sizeof buf, at);
-      if (n <= 0) break;
-      r.out.append(buf, static_cast<std::size_t>(n));
-      at += n;
-    }
-    return r;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
-
-// The state letter of a process (R, S, D, ...), 0 when it is gone.
-char process_state(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(f)), {});
-  std::size_t paren = stat.rfind(')');
-  return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
-}
-
-bool holds_open(pid_t pid, const std::filesystem::path& file) {
-  std::error_code ec;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    if (std::filesystem::read_symlink(fd.path(), ec) == file) return true;
-  }
-  return false;
-}
 
 int unread_bytes(int fifo) {
   int n = -1;

@@ -1,0 +1,139 @@
+// kelvor in the background, for tests that need a hand in the child (a
+// handle limit, no terminal) or act on it while it runs (a signal, a FIFO's
+// writer).
+#pragma once
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "e2e/run_kelvor.h"
+
+namespace kelvor::test {
+
+bool wait_until(const std::function<bool()>& done, int timeout_s = 30) {
+  for (int waited_ms = 0; waited_ms < timeout_s * 1000; ++waited_ms) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+struct ChildSetup {
+  long open_files = -1;      // RLIMIT_NOFILE, counting the three standard handles
+  bool new_session = false;  // a session of its own, without a controlling terminal
+};
+
+// kelvor in the background, for faults that need a hand in the child (a
+// handle limit, no terminal) or a peer while it runs (a FIFO's writer).  Its
+// answers come from one memory file and its standard output goes to another,
+// so neither side ever waits for the other.  No handle of the test leaks into
+// it, so a handle limit counts kelvor's own handles only.
+class Background {
+ public:
+  Background(const StartFolder& dir, const std::string& answers, ChildSetup setup = {}) {
+    int in = memfd_create("answers", 0);
+    out_ = memfd_create("stdout", 0);
+    if (in < 0 || out_ < 0 ||
+        ::write(in, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()) ||
+        lseek(in, 0, SEEK_SET) != 0) {
+      std::abort();
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in, 0);
+      dup2(out_, 1);
+      close_range(3, ~0u, 0);
+      rlimit no_core{0, 0};  // no core file for SIGQUIT
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (setup.new_session) setsid();
+      if (setup.open_files >= 0) {
+        rlimit lim{static_cast<rlim_t>(setup.open_files), static_cast<rlim_t>(setup.open_files)};
+        setrlimit(RLIMIT_NOFILE, &lim);
+        // A sanitizer build's leak check at the exit needs a handle of its own.
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan == nullptr ? "" : asan) + ":detect_leaks=0").c_str(), 1);
+      }
+      if (chdir(dir.path().c_str()) != 0) _exit(127);
+      if (getenv("KELVOR_TEST_NO87") != nullptr) {
+        setenv("NO87", "", 1);
+      } else {
+        unsetenv("NO87");
+      }
+      execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in);
+  }
+  ~Background() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Waits for the end.  A run still going after the guard is killed, so a
+  // hang fails as signal 9 instead of stopping the suite.
+  RunResult wait(int guard_s = 60) {
+    int status = 0;
+    rusage usage{};
+    for (int waited_ms = 0; wait4(pid_, &status, WNOHANG, &usage) == 0; waited_ms += 10) {
+      if (waited_ms >= guard_s * 1000) {
+        kill(pid_, SIGKILL);
+        wait4(pid_, &status, 0, &usage);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    max_rss_kib_ = usage.ru_maxrss;
+    RunResult r;
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    char buf[65536];
+    for (off_t at = 0;;) {
+      ssize_t n = pread(out_, buf, sizeof buf, at);
+      if (n <= 0) break;
+      r.out.append(buf, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return r;
+  }
+
+  long max_rss_kib() const { return max_rss_kib_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  long max_rss_kib_ = 0;
+};
+
+// The state letter of a process (R, S, D, ...), 0 when it is gone.
+char process_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), {});
+  std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+}
+
+bool holds_open(pid_t pid, const std::filesystem::path& file) {
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    if (std::filesystem::read_symlink(fd.path(), ec) == file) return true;
+  }
+  return false;
+}
+
+}  // namespace kelvor::test
