@@ -46,7 +46,6 @@ class LineEcho {
   // The end of line after the answer, with the cursor at `index`.
   std::string line_end(std::size_t index, std::size_t length) const;
 
-  std::size_t cursor() const { return cursor_; }
 
  private:
   std::size_t row(std::size_t index) const { return (start_ + index) / width_; }

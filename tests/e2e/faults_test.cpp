@@ -199,11 +199,9 @@ TEST(ReservedNames, ConInATerminalShowsTheTableAndPutsTheTerminalBack) {
   dir.write("DATA.GAM", kSmallInput);
   TmuxSession t(dir);
   ASSERT_TRUE(t.wait_for(kInputQuestion));
-  t.type("data");
-  t.keys("Enter");
+  t.answer("data");
   ASSERT_TRUE(t.wait_for(kOutputQuestion));
-  t.type("Con");
-  t.keys("Enter");
+  t.answer("Con");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
   std::string screen = t.screen();
   EXPECT_EQ(screen.substr(0, screen.find("[exit")),

@@ -161,8 +161,7 @@ class InATerminal : public testing::Test {
   // Starts kelvor and brings it to the output question, waiting for a key.
   pid_t at_the_output_question(const TmuxSession& t) {
     EXPECT_TRUE(t.wait_for(kInputQuestion));
-    t.type("data");
-    t.keys("Enter");
+    t.answer("data");
     EXPECT_TRUE(t.wait_for(kOutputQuestion));
     pid_t pid = kelvor_in(t);
     EXPECT_GT(pid, 0);
@@ -193,11 +192,9 @@ TEST_F(InATerminal, TerminationDuringThePause) {
   dir_.write("SHORT.GAM", "50\r\n14,0.5,0\r\n14.1");
   TmuxSession t(dir_);
   ASSERT_TRUE(t.wait_for(kInputQuestion));
-  t.type("short");
-  t.keys("Enter");
+  t.answer("short");
   ASSERT_TRUE(t.wait_for(kOutputQuestion));
-  t.type("out");
-  t.keys("Enter");
+  t.answer("out");
   ASSERT_TRUE(t.wait_for("Hit any key to return to system"));
   pid_t pid = kelvor_in(t);
   ASSERT_GT(pid, 0);
@@ -213,8 +210,7 @@ TEST_F(InATerminal, SigintAtAQuestionChangesNothing) {
   pid_t pid = at_the_output_question(t);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGINT), 0);
-  t.type("out");
-  t.keys("Enter");
+  t.answer("out");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
   EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
             "\n\n" + kInputQuestion + "data\n" + kOutputQuestion + "out\n\n\n");

@@ -6,16 +6,14 @@
 namespace kelvor::test {
 namespace {
 
-const std::string kData = "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n";
-const std::string kTable = kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n";
-const std::string kInQ = "Input file (.GAM assumed) or <Enter> only to end program? ";
-const std::string kOutQ = "Output file or <Enter> only to end program? ";
+const std::string& kInQ = kInputQuestion;
+const std::string& kOutQ = kOutputQuestion;
 
 class Terminal : public testing::Test {
  protected:
   void SetUp() override {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    dir_.write("DATA.GAM", kData);
+    dir_.write("DATA.GAM", kSmallInput);
   }
   // The failure line for an input answer shows the name the answer gave.
   std::string failure(const std::string& name) { return "Unable to open the input file " + name + ".GAM"; }
@@ -26,19 +24,16 @@ class Terminal : public testing::Test {
 TEST_F(Terminal, TheTranscript) {
   TmuxSession t(dir_);
   ASSERT_TRUE(t.wait_for(kInQ));
-  t.type("nosuch");
-  t.keys("Enter");
+  t.answer("nosuch");
   ASSERT_TRUE(t.wait_for(failure("NOSUCH")));
-  t.type("data");
-  t.keys("Enter");
+  t.answer("data");
   ASSERT_TRUE(t.wait_for(kOutQ));
-  t.type("out.txt");
-  t.keys("Enter");
+  t.answer("out.txt");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
   EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
             "\n\n" + kInQ + "nosuch\n\nUnable to open the input file NOSUCH.GAM\n\n" + kInQ + "data\n" + kOutQ +
                 "out.txt\n\n\n");
-  EXPECT_EQ(dir_.read("OUT.TXT"), kTable);
+  EXPECT_EQ(dir_.read("OUT.TXT"), kSmallTable);
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
 }
 
@@ -101,8 +96,7 @@ TEST_F(Terminal, The256thCharacterIsRefused) {
   t.type(line);
   ASSERT_TRUE(t.wait_for(line.substr(230), 5000, true));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  t.type("Z");
-  t.keys("Enter");
+  t.answer("Z");
   std::string upper = line;
   for (char& c : upper) c = static_cast<char>(c - 32);
   ASSERT_TRUE(t.wait_for("file \n" + upper + ".GAM", 5000, true)) << t.joined();
@@ -113,8 +107,7 @@ TEST_F(Terminal, The256thCharacterIsRefused) {
 TEST_F(Terminal, TwoTextsAreRefused) {
   TmuxSession t(dir_);
   ASSERT_TRUE(t.wait_for(kInQ));
-  t.type("data,1");
-  t.keys("Enter");
+  t.answer("data,1");
   ASSERT_TRUE(t.wait_for(kInQ + "data,1\n\nRedo from start\n" + kInQ));
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
@@ -123,8 +116,7 @@ TEST_F(Terminal, TwoTextsAreRefused) {
 TEST_F(Terminal, TheBreakKeyAtTheOutputQuestion) {
   TmuxSession t(dir_);
   ASSERT_TRUE(t.wait_for(kInQ));
-  t.type("data");
-  t.keys("Enter");
+  t.answer("data");
   ASSERT_TRUE(t.wait_for(kOutQ));
   t.type("abcdef");
   t.keys("Home");
@@ -141,11 +133,9 @@ TEST_F(Terminal, ThePauseAfterAFatalReport) {
   dir_.write("EMPTY.GAM", "");
   TmuxSession t(dir_);
   ASSERT_TRUE(t.wait_for(kInQ));
-  t.type("empty");
-  t.keys("Enter");
+  t.answer("empty");
   ASSERT_TRUE(t.wait_for(kOutQ));
-  t.type("out");
-  t.keys("Enter");
+  t.answer("out");
   ASSERT_TRUE(t.wait_for("Input past end of file in line No line number in module KELVOR   at address "));
   ASSERT_TRUE(t.wait_for("\n\nHit any key to return to system"));
   EXPECT_FALSE(t.wait_for("[exit", 600));
@@ -158,11 +148,9 @@ TEST_F(Terminal, ThePauseAfterAFatalReport) {
 TEST_F(Terminal, FailureNamesFollowTheFitRuleOnTheScreen) {
   TmuxSession t(dir_);
   ASSERT_TRUE(t.wait_for(kInQ));
-  t.type(std::string(46, 'f'));
-  t.keys("Enter");
+  t.answer(std::string(46, 'f'));
   ASSERT_TRUE(t.wait_for("\nUnable to open the input file " + std::string(46, 'F') + ".GAM\n"));
-  t.type(std::string(47, 'g'));
-  t.keys("Enter");
+  t.answer(std::string(47, 'g'));
   ASSERT_TRUE(t.wait_for("\nUnable to open the input file\n" + std::string(47, 'G') + ".GAM\n"));
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
@@ -172,7 +160,7 @@ TEST_F(Terminal, AnswersFromAPipeAreEchoedOnTheScreen) {
   TmuxSession t(dir_, "printf 'data\\r\\nout\\r\\n' |");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
   EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), "\n\n" + kInQ + "data\n" + kOutQ + "out\n\n\n");
-  EXPECT_EQ(dir_.read("OUT"), kTable);
+  EXPECT_EQ(dir_.read("OUT"), kSmallTable);
 }
 
 
@@ -187,12 +175,11 @@ TEST_F(Terminal, RedirectedOutputGetsTheAnswersAndTheScreenTheEcho) {
   ASSERT_TRUE(t.wait_for("data"));
   t.keys("Left");  // the answer goes out from the cursor to the end, then whole
   t.keys("Enter");
-  t.type("out");
-  t.keys("Enter");
+  t.answer("out");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen() << dir_.read("log.txt");
   EXPECT_EQ(dir_.read("log.txt"), "\r\n\r\n" + kInQ + "adata\r\n" + kOutQ + "out\r\n\r\n\r\n");
   EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), "data\nout\n");
-  EXPECT_EQ(dir_.read("OUT"), kTable);
+  EXPECT_EQ(dir_.read("OUT"), kSmallTable);
 }
 
 }  // namespace

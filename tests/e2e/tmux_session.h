@@ -64,6 +64,11 @@ class TmuxSession {
   void type(const std::string& text) const { tmux("send-keys -t k -l " + shell_quote(text)); }
   // Key names: Enter, Left, BSpace, DC, IC, C-Left, Escape, C-c ...
   void keys(const std::string& names) const { tmux("send-keys -t k " + names); }
+  // An answer: the text, then Enter.
+  void answer(const std::string& text) const {
+    type(text);
+    keys("Enter");
+  }
   // A lone Esc, then longer than the program waits for a sequence to go on.
   void escape() const {
     keys("Escape");
