@@ -225,6 +225,7 @@ OpenedFile describe(int fd) {
   f.handle = fd;
   f.char_device = S_ISCHR(st.st_mode);
   f.console = f.char_device && isatty(fd);
+  f.regular_file = S_ISREG(st.st_mode);
   f.device = st.st_dev;
   f.inode = st.st_ino;
   return f;
@@ -287,20 +288,34 @@ OpenedFile open_for_writing(std::string_view path) {
   return describe(fd);
 }
 
-IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device) {
+namespace {
+
+// One read, retried while it is interrupted; act_on_signals calls check_pending_signal after it and at each
+// interruption.
+IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device, bool act_on_signals) {
   for (;;) {
     ssize_t n = read(handle, buffer, size);
     if (n >= 0) {
-      check_pending_signal();
+      if (act_on_signals) check_pending_signal();
       return {Condition::kOk, static_cast<std::size_t>(n)};
     }
     if (errno == EINTR) {
-      check_pending_signal();
+      if (act_on_signals) check_pending_signal();
       continue;
     }
     if (errno == EISDIR) return {Condition::kDenied, 0};
     return {io_condition(errno, char_device), 0};
   }
+}
+
+}  // namespace
+
+IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device) {
+  return read_once(handle, buffer, size, char_device, true);
+}
+
+IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool char_device) {
+  return read_once(handle, buffer, size, char_device, false);
 }
 
 // A termination signal is not acted on here: the bytes of a table line may be

@@ -45,6 +45,7 @@ struct OpenedFile {
   int handle = -1;
   bool char_device = false;
   bool console = false;  // a terminal
+  bool regular_file = false;
   std::uint64_t device = 0, inode = 0;  // identity of the opened file
 };
 
@@ -61,7 +62,10 @@ struct IoResult {
   Condition condition = Condition::kOk;
   std::size_t count = 0;
 };
+// A read of up to size bytes; a termination signal noted meanwhile is acted on.
 IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device);
+// The same read without acting on signals, for a thread other than the run's.
+IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool char_device);
 // Writes all of the bytes, again after a short write, until the system takes
 // no more; a write of 0 bytes cuts the file at its current position.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device);

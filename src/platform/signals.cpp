@@ -75,4 +75,15 @@ void die_by_signal(int signal) {
   _exit(128 + signal);
 }
 
+HelperThreadSignals::HelperThreadSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, s);
+  pthread_sigmask(SIG_BLOCK, &all, &saved_);
+}
+
+HelperThreadSignals::~HelperThreadSignals() {
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
 }  // namespace kelvor::platform

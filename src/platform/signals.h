@@ -7,6 +7,8 @@
 // only puts the terminal back and is raised again.
 #pragma once
 
+#include <signal.h>
+
 namespace kelvor::platform {
 
 using TerminationRoutine = void (*)(int signal);
@@ -19,5 +21,19 @@ void check_pending_signal();
 int signal_wakeup_handle();
 // Ends the process by the signal, with its default action.
 [[noreturn]] void die_by_signal(int signal);
+
+// While one lives, the calling thread has every signal blocked but those of a
+// fault; a thread started meanwhile keeps that mask for good, so that the
+// termination signals reach the run's own thread, the one that acts on them.
+class HelperThreadSignals {
+ public:
+  HelperThreadSignals();
+  ~HelperThreadSignals();
+  HelperThreadSignals(const HelperThreadSignals&) = delete;
+  HelperThreadSignals& operator=(const HelperThreadSignals&) = delete;
+
+ private:
+  sigset_t saved_;  // the caller's mask
+};
 
 }  // namespace kelvor::platform

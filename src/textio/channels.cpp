@@ -7,6 +7,7 @@
 #include "errors/device_error.h"
 #include "errors/run_error.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "textio/console_output.h"
 #include "textio/full_path.h"
@@ -22,6 +23,7 @@ namespace {
 
 using channel_detail::g_table;
 std::uint32_t g_next_order = 0;
+bool g_read_ahead = true;
 
 struct DeviceName {
   const char* name;
@@ -216,8 +218,26 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
   } else if (mode == kOutputMode) {
     channel->pending_truncation = true;
   }
+  if (mode == kInputMode && f.regular_file && g_read_ahead) {
+    try {
+      channel->read_ahead = std::make_unique<platform::ReadAhead>(f.handle, size);
+    } catch (const std::exception&) {
+      // No thread to be had: the channel reads for itself.
+    }
+  }
   channel->order = g_next_order++;
   g_table[number] = std::move(channel);
+}
+
+void set_read_ahead(bool on) { g_read_ahead = on; }
+
+platform::IoResult read_channel_block(Channel& channel) {
+  if (!channel.read_ahead) {
+    return platform::read_block(channel.handle, channel.buffer.get(), channel.buffer_size, channel.char_device);
+  }
+  platform::IoResult r = channel.read_ahead->take(channel.buffer.get());
+  platform::check_pending_signal();
+  return r;
 }
 
 
@@ -240,6 +260,7 @@ void flush_channel(Channel& channel) {
 void close_channel(Channel& channel) {
   if (channel.device == kFileChannel && channel.mode == kOutputMode && !channel.char_device) flush_channel(channel);
   std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
+  gone->read_ahead.reset();  // its thread reads the handle
   if (gone->handle < 0) return;
   platform::Condition c = platform::close_handle(gone->handle);
   if (c == platform::Condition::kOk) return;

@@ -9,6 +9,7 @@
 
 #include "errors/device_error.h"
 #include "platform/files.h"
+#include "platform/read_ahead.h"
 
 namespace kelvor {
 
@@ -47,7 +48,16 @@ struct Channel {
   std::uint64_t file_device = 0, file_inode = 0;
   std::uint32_t order = 0;  // opening order: close_all_channels closes the first first
   int pushed_back = -1;     // device channels: a byte stepped back over
+  // An input channel on a regular file: its blocks, read ahead.
+  std::unique_ptr<platform::ReadAhead> read_ahead;
 };
+
+// Whether input channels opened from now on read regular files ahead of the
+// program on a thread of their own (they do unless this is turned off).
+void set_read_ahead(bool on);
+
+// The next block of a file channel's input into its buffer.
+platform::IoResult read_channel_block(Channel& channel);
 
 // Opens a channel; raises its run-time error on failure, leaving no record.
 void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode);

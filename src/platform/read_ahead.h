@@ -1,0 +1,54 @@
+// Reading a regular file ahead of the program, on a thread of its own.
+//
+// The thread makes exactly the reads the program would make, one block of
+// the channel's size after the other, only earlier; the program takes each
+// block's bytes and outcome as its own read would have given them.  Once a
+// read has ended the file or failed, the thread stops, and a take after that
+// reads for itself.  Only for regular files: reading them early changes
+// nothing anybody can see.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace kelvor::platform {
+
+class ReadAhead {
+ public:
+  // Blocks kept ready: enough to keep the program from waiting, few enough
+  // that a program stopping early has hardly read more than it needed.
+  static constexpr unsigned kBlocks = 128;
+
+  ReadAhead(int handle, std::size_t block_size);
+  // Stops the thread; the handle stays open.
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The next block into buffer (block_size bytes), as read_block_quietly
+  // would read it now.
+  IoResult take(void* buffer);
+
+ private:
+  void read_blocks();
+
+  const int handle_;
+  const std::size_t block_size_;
+  std::unique_ptr<unsigned char[]> bytes_;  // kBlocks blocks, a ring
+  IoResult results_[kBlocks];
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::uint64_t read_ = 0, taken_ = 0;  // blocks read by the thread, taken by the program
+  bool ended_ = false;                  // the thread has read its last block
+  bool stopping_ = false;
+  bool waiting_for_room_ = false, waiting_for_block_ = false;
+  std::thread thread_;
+};
+
+}  // namespace kelvor::platform
