@@ -1,6 +1,8 @@
 // Start-up: the console, the floating-point environment and the signals,
 // then the conversion run, which never returns.
 #include <new>
+#include <string_view>
+#include <thread>
 
 #include "app/conversion_run.h"
 #include "errors/float_env.h"
@@ -10,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "textio/channels.h"
 #include "textio/console_output.h"
 
 namespace {
@@ -17,6 +20,30 @@ namespace {
 void terminate_by_signal(int) {
   kelvor::close_channels_quietly();
   kelvor::platform::restore_terminal();
+}
+
+// The threads that convert a table: KELVOR_THREADS when it is a number from 1
+// to 64, else as many as the machine runs at once, at most 3: two threads
+// converting keep up with the run's own reading and writing.
+unsigned conversion_threads() {
+  for (const char* const* e = kelvor::platform::environment(); *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    constexpr std::string_view kName = "KELVOR_THREADS=";
+    if (!entry.starts_with(kName)) continue;
+    entry.remove_prefix(kName.size());
+    unsigned n = 0;
+    for (char c : entry) {
+      if (c < '0' || c > '9' || n > 64) {
+        n = 0;
+        break;
+      }
+      n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n >= 1 && n <= 64) return n;
+    break;
+  }
+  const unsigned machine = std::thread::hardware_concurrency();
+  return machine == 0 ? 1 : machine < 3 ? machine : 3;
 }
 
 }  // namespace
@@ -28,6 +55,9 @@ int main() {
   init_console_output();
   if (auto message = init_floating_point(platform::environment())) platform::write_stdout(*message + "\r\n");
   platform::install_signal_handlers(terminate_by_signal);
+  const unsigned threads = conversion_threads();
+  set_conversion_threads(threads);
+  set_read_ahead(threads > 1);
   try {
     run_conversion();
   } catch (const FatalError& e) {

@@ -1,11 +1,13 @@
 #include "app/conversion_run.h"
 
+#include "app/conversion_workers.h"
 #include "app/reflection.h"
 #include "errors/program_end.h"
 #include "errors/run_error.h"
 #include "textio/channels.h"
 #include "textio/field_input.h"
 #include "textio/line_entry.h"
+#include "textio/number_scan.h"
 #include "textio/print.h"
 
 namespace kelvor {
@@ -47,6 +49,8 @@ enum Site : std::uint16_t {
 
 void at(Site site) { set_call_site({kRunSegment, site}); }
 
+unsigned g_threads = 1;
+
 void print_empty_line() { print_item(kConsole, "", PrintSeparator::kLineEnd); }
 
 // An empty line, the message with the name, an empty line.
@@ -77,6 +81,117 @@ bool open_under_trap(TrapHandler handler, std::string_view name, unsigned channe
   }
 }
 
+// 11. to 13., one record after the other.
+void convert_records(float z0) {
+  for (;;) {
+    at(kAtEndTest);
+    if (at_end_of_file(kInputChannel) != 0) break;
+    float frequency = 0, magnitude = 0, angle = 0;
+    at(kAtFrequency);
+    read_number_field(kInputChannel, frequency);
+    at(kAtMagnitude);
+    read_number_field(kInputChannel, magnitude);
+    at(kAtAngle);
+    read_number_field(kInputChannel, angle);
+    at(kAtConversion);
+    Impedance z = convert_reflection(z0, magnitude, angle);
+    at(kAtDataLine);
+    write_record(kOutputChannel, {frequency, z.r, z.x});
+  }
+}
+
+// 11. to 13. with the conversions done ahead on other threads.  The run reads
+// the field texts of a batch of records, hands the batch over and writes the
+// lines of the batches in their order, so that the table files see the same
+// reads and writes as above, only the input's earlier.  Where the work ahead
+// found a fault, the run does that record itself as above, which raises the
+// error in its place.  An error of the input itself comes after the lines of
+// the records before it and after the conversion of the fields read so far.
+constexpr Site kFieldSites[RecordBatch::kFields] = {kAtFrequency, kAtMagnitude, kAtAngle};
+
+// The fields of record i of a batch from the first, as the loop above takes
+// them in after reading them.
+void scan_read_fields(const RecordBatch& batch, std::size_t i, unsigned fields, float (&values)[RecordBatch::kFields]) {
+  for (unsigned k = 0; k < fields; ++k) {
+    at(kFieldSites[k]);
+    values[k] = scan_single(batch.field(i, k)).value;
+  }
+}
+
+void write_converted(const RecordBatch& batch, float z0) {
+  Channel& output = find_channel(kOutputChannel);
+  at(kAtDataLine);
+  for (std::size_t i = 0; i < batch.converted; ++i) write_channel_bytes(output, batch.line(i));
+  for (std::size_t i = batch.converted; i < batch.count; ++i) {
+    float values[RecordBatch::kFields];
+    scan_read_fields(batch, i, RecordBatch::kFields, values);
+    at(kAtConversion);
+    Impedance z = convert_reflection(z0, values[1], values[2]);
+    at(kAtDataLine);
+    write_record(kOutputChannel, {values[0], z.r, z.x});
+  }
+}
+
+void convert_records_ahead(float z0, ConversionWorkers& workers) {
+  Channel& input = find_channel(kInputChannel);
+  FieldText field;
+  std::string_view plain[RecordBatch::kFields];
+  for (bool ended = false; !ended;) {
+    if (workers.all_handed_over()) write_converted(workers.take_back(), z0);
+    RecordBatch& batch = workers.batch_to_fill();
+    try {
+      while (batch.has_room()) {
+        if (read_plain_record(input, plain)) {
+          for (std::string_view text : plain) batch.add_field(text);
+          continue;
+        }
+        at(kAtEndTest);
+        if (at_end_of_file(kInputChannel) != 0) {
+          ended = true;
+          break;
+        }
+        for (Site site : kFieldSites) {
+          at(site);
+          read_field_text(input, field);
+          batch.add_field(field.view());
+        }
+      }
+    } catch (...) {
+      const CallSite site = error_state().site;
+      const unsigned fields = batch.fields_read;
+      workers.hand_over();
+      while (!workers.none_handed_over()) write_converted(workers.take_back(), z0);
+      float values[RecordBatch::kFields];
+      scan_read_fields(batch, batch.count, fields, values);
+      set_call_site(site);
+      throw;
+    }
+    workers.hand_over();
+  }
+  while (!workers.none_handed_over()) write_converted(workers.take_back(), z0);
+}
+
+void convert_all_records(float z0) {
+  const Channel& input = find_channel(kInputChannel);
+  const Channel& output = find_channel(kOutputChannel);
+  // Ahead only where nobody can see the input being read early, and the table
+  // goes out as a plain byte stream.
+  const bool ahead = g_threads > 1 && input.read_ahead && output.device == kFileChannel && !output.char_device;
+  std::unique_ptr<ConversionWorkers> workers;
+  if (ahead) {
+    try {
+      workers = std::make_unique<ConversionWorkers>(g_threads - 1, z0);
+    } catch (const std::exception&) {
+      // No threads or no memory for them: the run converts on its own.
+    }
+  }
+  if (workers) {
+    convert_records_ahead(z0, *workers);
+  } else {
+    convert_records(z0);
+  }
+}
+
 [[noreturn]] void finish() {
   at(kAtEndLines);
   print_empty_line();
@@ -99,6 +214,8 @@ std::string normalise_file_name(std::string_view name) {
   out.erase(0, out.find_first_not_of(' '));
   return out;
 }
+
+void set_conversion_threads(unsigned threads) { g_threads = threads == 0 ? 1 : threads; }
 
 std::string apply_default_suffix(std::string name) {
   std::string_view tail = name;
@@ -148,21 +265,7 @@ void run_conversion() {
   read_number_field(kInputChannel, z0);
 
   // 11. to 13.
-  for (;;) {
-    at(kAtEndTest);
-    if (at_end_of_file(kInputChannel) != 0) break;
-    float frequency = 0, magnitude = 0, angle = 0;
-    at(kAtFrequency);
-    read_number_field(kInputChannel, frequency);
-    at(kAtMagnitude);
-    read_number_field(kInputChannel, magnitude);
-    at(kAtAngle);
-    read_number_field(kInputChannel, angle);
-    at(kAtConversion);
-    Impedance z = convert_reflection(z0, magnitude, angle);
-    at(kAtDataLine);
-    write_record(kOutputChannel, {frequency, z.r, z.x});
-  }
+  convert_all_records(z0);
 
   // 14.
   finish();

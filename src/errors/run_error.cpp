@@ -4,11 +4,10 @@
 
 namespace kelvor {
 
-namespace {
+namespace run_error_detail {
 ErrorState g_state;
 }
-
-ErrorState& error_state() { return g_state; }
+using run_error_detail::g_state;
 
 std::string_view error_message(int number) {
   switch (number) {
@@ -49,7 +48,15 @@ std::string_view internal_failure_message(InternalFailure failure) {
   return "String space corrupt";
 }
 
+namespace {
+thread_local bool t_speculative = false;
+}  // namespace
+
+SpeculativeWork::SpeculativeWork() { t_speculative = true; }
+SpeculativeWork::~SpeculativeWork() { t_speculative = false; }
+
 void raise_error(int number) {
+  if (t_speculative) throw SpeculativeFault{number};
   ErrorState& s = g_state;
   // 1. An error while an answer is cut: line entry reports it and asks again.
   if (s.cutting_answer) throw AnswerCutError{number};
@@ -71,6 +78,5 @@ void set_error_trap(TrapHandler handler) { g_state.trap = handler; }
 void clear_error_trap() { g_state.trap = TrapHandler::kNone; }
 void resume_after_trap() { g_state.handling = false; }
 void set_cutting_answer(bool cutting) { g_state.cutting_answer = cutting; }
-void set_call_site(CallSite site) { g_state.site = site; }
 
 }  // namespace kelvor

@@ -4,7 +4,8 @@
 // as a C++ exception: TrappedError when the trap is armed and not handling (the
 // run's failure handler catches it around an opening), FatalError otherwise
 // (start-up catches it and makes the fatal report), AnswerCutError while a
-// console answer is being cut (line entry catches it and asks again).
+// console answer is being cut (line entry catches it and asks again), and
+// SpeculativeFault on a thread that converts records ahead of the run.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,22 @@ struct FatalError {
 struct AnswerCutError {
   int number;
 };
+// An error of work done ahead of the run, on a thread of its own.
+struct SpeculativeFault {
+  int number;
+};
+
+// While one lives, raise_error on the calling thread only throws
+// SpeculativeFault: the work is done ahead of the run, which may throw its
+// result away, so its errors change nothing of the program's state.  The run
+// does the work again itself where a fault was found, and raises it then.
+class SpeculativeWork {
+ public:
+  SpeculativeWork();
+  ~SpeculativeWork();
+  SpeculativeWork(const SpeculativeWork&) = delete;
+  SpeculativeWork& operator=(const SpeculativeWork&) = delete;
+};
 
 [[noreturn]] void raise_error(int number);
 
@@ -78,7 +95,6 @@ struct CallSite {
   std::uint16_t segment;
   std::uint16_t offset;
 };
-void set_call_site(CallSite site);
 
 struct ErrorState {
   int last_error = 0;
@@ -88,6 +104,11 @@ struct ErrorState {
   bool cutting_answer = false;
   CallSite site{0, 0};
 };
-ErrorState& error_state();
+namespace run_error_detail {
+extern ErrorState g_state;
+}
+inline ErrorState& error_state() { return run_error_detail::g_state; }
+// Set before every call of the run, so kept inline.
+inline void set_call_site(CallSite site) { run_error_detail::g_state.site = site; }
 
 }  // namespace kelvor

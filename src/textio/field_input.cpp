@@ -95,8 +95,7 @@ int read_byte_slowly(Channel& channel) {
   if (channel.exhausted) return kEndOfData;
   // 2.
   if (channel.position >= channel.bytes_in_buffer) {
-    platform::IoResult r =
-        platform::read_block(channel.handle, channel.buffer.get(), channel.buffer_size, channel.char_device);
+    platform::IoResult r = read_channel_block(channel);
     if (r.condition != platform::Condition::kOk) fail_read(channel, r.condition);
     if (r.count == 0) {
       channel.exhausted = true;
@@ -146,17 +145,20 @@ void step_back(Channel& channel, int byte) {
   }
 }
 
-// The field that starts at the channel's position, when it and its delimiter lie in the buffer in the
-// common shape: blanks, a run of ordinary bytes, then a comma, blanks, or a carriage return, with what
-// belongs to that delimiter also in the buffer.  The field becomes a view of the run and the position moves
-// past the delimiter, just as the byte-wise reading below would leave them.  False, with nothing changed,
-// for anything else: an empty field, a line feed, tab, zero or end-of-file byte at the end of the run, or a
-// field or delimiter that reaches the end of the buffer (the next block would overwrite the run).
-bool read_plain_field(Channel& channel, FieldText& field) {
-  if (channel.device != kFileChannel || channel.exhausted) return false;
+struct PlainField {
+  std::size_t start, size;  // the run
+  std::size_t next;         // the position after its delimiter
+};
+
+// The field that starts at index i of a file channel's buffer of n bytes, when it and its delimiter lie in
+// the buffer in the common shape: blanks, a run of ordinary bytes, then a comma, blanks, or a carriage
+// return, with what belongs to that delimiter also in the buffer.  The field is the run, and reading goes on
+// after the delimiter, just as the byte-wise reading below would leave it.  False for anything else: an
+// empty field, a line feed, tab, zero or end-of-file byte at the end of the run, or a field or delimiter
+// that reaches the end of the buffer (the next block would overwrite the run).
+inline bool plain_field_at(const Channel& channel, std::size_t i, PlainField& field) {
   const unsigned char* const buffer = channel.buffer.get();
   const std::size_t n = channel.bytes_in_buffer;
-  std::size_t i = channel.position;
   // 1. Leading blanks.
   while (i < n && buffer[i] == ' ') ++i;
   // 2. The run.
@@ -184,8 +186,16 @@ bool read_plain_field(Channel& channel, FieldText& field) {
   } else if (k == i) {
     return false;  // no delimiter: a line feed, tab, zero or 1A hex byte goes on or ends the field
   }
-  field.view_run(buffer + start, i - start);
-  channel.position = static_cast<std::uint16_t>(next);
+  field = {start, i - start, next};
+  return true;
+}
+
+bool read_plain_field(Channel& channel, FieldText& field) {
+  if (channel.device != kFileChannel || channel.exhausted) return false;
+  PlainField plain;
+  if (!plain_field_at(channel, channel.position, plain)) return false;
+  field.view_run(channel.buffer.get() + plain.start, plain.size);
+  channel.position = static_cast<std::uint16_t>(plain.next);
   return true;
 }
 
@@ -247,6 +257,22 @@ void read_field_text(Channel& channel, FieldText& field) {
   b = next_byte(channel);
   if (b == '\n' || b == kEndOfData) return;
   step_back(channel, b);
+}
+
+bool read_plain_record(Channel& channel, std::span<std::string_view> fields) {
+  if (channel.device != kFileChannel || channel.exhausted) return false;
+  // The end test: a byte waits, and it is not the end-of-file byte.
+  std::size_t i = channel.position;
+  if (i >= channel.bytes_in_buffer || (channel.buffer[i] == kEndOfFileByte && !channel.char_device)) return false;
+  for (std::string_view& text : fields) {
+    PlainField plain;
+    if (!plain_field_at(channel, i, plain)) return false;
+    text = {reinterpret_cast<const char*>(channel.buffer.get()) + plain.start,
+            plain.size < FieldText::kWindow ? plain.size : FieldText::kWindow};
+    i = plain.next;
+  }
+  channel.position = static_cast<std::uint16_t>(i);
+  return true;
 }
 
 void read_number_field(unsigned number, float& variable) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace kelvor {
@@ -68,6 +69,14 @@ class FieldText {
 };
 
 void read_field_text(Channel& channel, FieldText& field);
+
+// A whole record of fields.size() fields, when the end test finds a byte and
+// every field and its delimiter lie in the channel's buffer in the common
+// shape (read_field_text takes such a field without a copy): the texts, as
+// read_field_text gives them, become views of the buffer, valid until the
+// channel reads its next block, and the position moves past the record.
+// False, with nothing changed, for anything else.
+bool read_plain_record(Channel& channel, std::span<std::string_view> fields);
 
 // One read statement: the next field of the channel, converted to a single.
 void read_number_field(unsigned channel, float& variable);

@@ -26,7 +26,26 @@ void write_text(unsigned channel, std::string_view text) {
   }
 }
 
+// A number field of a record: the number text without its sign blank.
+std::size_t put_number_field(char* out, float value) {
+  const NumberText t = format_single(value);
+  const bool blank = t.bytes[0] == ' ';
+  std::memcpy(out, t.bytes + blank, sizeof t.bytes - 1);  // a whole word or two; the size says what counts
+  return t.size - blank;
+}
+
 }  // namespace
+
+std::size_t number_record_line(float a, float b, float c, char* out) {
+  std::size_t n = put_number_field(out, a);
+  out[n++] = ',';
+  n += put_number_field(out + n, b);
+  out[n++] = ',';
+  n += put_number_field(out + n, c);
+  out[n++] = '\r';
+  out[n++] = '\n';
+  return n;
+}
 
 void write_line_end(unsigned channel) {
   if (channel == 0) {
@@ -91,9 +110,8 @@ void write_record(unsigned channel, std::initializer_list<RecordField> fields) {
       append(f.text.data(), f.text.size());
       append("\"", 1);
     } else {
-      NumberText t = format_single(f.value);
-      bool blank = t.bytes[0] == ' ';
-      append(t.bytes + blank, t.size - blank);
+      char text[sizeof(NumberText::bytes)];
+      append(text, put_number_field(text, f.value));
     }
   }
   const bool plain_file = c != nullptr && c->device == kFileChannel && !c->char_device;

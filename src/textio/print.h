@@ -1,6 +1,7 @@
 // Printed lines and delimited records on any output channel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -26,6 +27,13 @@ struct RecordField {
 
 // Fields separated by commas, then a line end; never broken, whatever its length.
 void write_record(unsigned channel, std::initializer_list<RecordField> fields);
+
+// The bytes that write_record hands in one piece to a file channel that is not
+// a character device, for a record of three singles: the number texts without
+// their sign blanks, commas between them, CR LF.  Pure; returns the size.
+// out has room for kNumberLineBytes.
+inline constexpr std::size_t kNumberLineBytes = 3 * 13 + 2 + 2;
+std::size_t number_record_line(float a, float b, float c, char* out);
 
 void write_line_end(unsigned channel);
 

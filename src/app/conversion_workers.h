@@ -1,0 +1,54 @@
+// Threads that convert batches of records ahead of the run.  The run fills a
+// batch, hands it over, and takes the batches back converted in the order it
+// handed them over; a batch is free again once the run fills the next one
+// after taking it back.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/record_batch.h"
+
+namespace kelvor {
+
+class ConversionWorkers {
+ public:
+  // Throws std::system_error when no thread can be started, std::bad_alloc
+  // when the batches cannot be had.
+  ConversionWorkers(unsigned threads, float z0);
+  // Waits for the batches under way; the others are dropped.
+  ~ConversionWorkers();
+  ConversionWorkers(const ConversionWorkers&) = delete;
+  ConversionWorkers& operator=(const ConversionWorkers&) = delete;
+
+  // Every batch handed over and not taken back yet.
+  bool all_handed_over() const { return handed_ - taken_ == batches_.size(); }
+  bool none_handed_over() const { return handed_ == taken_; }
+  // The batch to fill next, emptied.  requires !all_handed_over()
+  RecordBatch& batch_to_fill();
+  void hand_over();
+  // The oldest batch handed over, once converted.  requires !none_handed_over()
+  const RecordBatch& take_back();
+
+ private:
+  void convert_batches();
+
+  const float z0_;
+  std::vector<std::unique_ptr<RecordBatch>> batches_;
+  std::vector<std::uint8_t> converted_;  // per batch, under mutex_
+  std::uint64_t handed_ = 0, taken_ = 0;  // the run's own counts
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::uint64_t queued_ = 0, started_ = 0;  // under mutex_: batches handed over, taken by a thread
+  unsigned idle_threads_ = 0;
+  bool run_waiting_ = false;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace kelvor

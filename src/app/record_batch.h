@@ -1,0 +1,79 @@
+// A batch of table records: the three field texts of each as they were read,
+// and the table line each converts to.  The run reads the fields of a batch
+// in order; any thread may convert it; the run then writes its lines in order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "textio/field_input.h"
+#include "textio/print.h"
+
+namespace kelvor {
+
+struct RecordBatch {
+  static constexpr std::size_t kRecords = 1024;
+  static constexpr std::size_t kTextBytes = 24576;
+  static constexpr unsigned kFields = 3;  // frequency, magnitude, angle
+
+  // The texts.  A record is counted once all three of its fields are in;
+  // fields_read says how many of the next one are.
+  std::size_t count = 0;
+  unsigned fields_read = 0;
+  // The lines: records before converted have theirs; the one at converted
+  // (when below count) faulted, and nothing after it was converted.
+  std::size_t converted = 0;
+
+  void clear() { count = fields_read = converted = text_used_ = line_used_ = 0; }
+  // Room for one more record whatever the length of its fields.
+  bool has_room() const {
+    return count < kRecords && kTextBytes - text_used_ >= kFields * FieldText::kWindow;
+  }
+  void add_field(std::string_view text) {
+    Span& s = texts_[count][fields_read];
+    s.start = static_cast<std::uint16_t>(text_used_);
+    s.size = static_cast<std::uint8_t>(text.size());
+    std::memcpy(bytes_ + text_used_, text.data(), text.size());
+    text_used_ += text.size();
+    if (++fields_read == kFields) {
+      fields_read = 0;
+      ++count;
+    }
+  }
+  // Field k of record i; i == count names the record being read.
+  std::string_view field(std::size_t i, unsigned k) const { return {bytes_ + texts_[i][k].start, texts_[i][k].size}; }
+
+  // The lines are set in the order of the records, from the first.
+  std::string_view line(std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : line_end_[i - 1];
+    return {lines_ + start, line_end_[i] - start};
+  }
+  void set_line(std::size_t i, float frequency, float r, float x) {
+    line_used_ += number_record_line(frequency, r, x, lines_ + line_used_);
+    line_end_[i] = static_cast<std::uint16_t>(line_used_);
+  }
+
+ private:
+  struct Span {
+    std::uint16_t start;
+    std::uint8_t size;
+  };
+  static_assert(FieldText::kWindow <= 255 && kTextBytes <= 65536);
+  static_assert(kRecords * kNumberLineBytes <= 65535);
+  // Both held compactly: the pages that typical short texts leave untouched
+  // are never made resident.
+  std::size_t text_used_ = 0, line_used_ = 0;
+  Span texts_[kRecords + 1][kFields];
+  char bytes_[kTextBytes];
+  std::uint16_t line_end_[kRecords];
+  char lines_[kRecords * kNumberLineBytes];
+};
+
+// Converts the records of a batch with the reference impedance z0, as the run
+// converts one record, up to the first that faults; sets converted.  For any
+// thread: a fault raises nothing.
+void convert_batch(RecordBatch& batch, float z0);
+
+}  // namespace kelvor
