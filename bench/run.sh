@@ -70,7 +70,7 @@ say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
 
 # 3. End to end, interleaved: each round runs every program once, starting one further along the list, so
 #    that a slow stretch of the machine falls on all of them alike.
-variants=(kelvor kelvor_no87 baseline)
+variants=(kelvor kelvor_no87 kelvor_single baseline)
 [[ $with_awk == 1 ]] && variants+=(awk)
 variants+=(floor)
 declare -A wall rss
@@ -80,6 +80,7 @@ run_variant() {
   case $v in
     kelvor) out=$("$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     kelvor_no87) out=$(NO87='' "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
+    kelvor_single) out=$(KELVOR_THREADS=1 "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     baseline) out=$("$measure" run --cwd "$dir" -- "$baseline" BENCH.GAM BASE.TXT) ;;
     awk) out=$("$measure" run --cwd "$dir" --stdin "$dir/BENCH.GAM" --stdout "$dir/AWK.TXT" -- \
                  awk -f "$source_dir/convert.awk") ;;
@@ -101,7 +102,11 @@ run_variant() {
   [[ $v == kelvor ]] && output_bytes=$(bytes_of "$table")
   # The first table of each arithmetic kind is kept: both kinds must give the same bytes.
   if ((round == 0)); then
-    case $v in kelvor) mv "$table" "$dir/X87.TXT" ;; kelvor_no87) mv "$table" "$dir/SOFT.TXT" ;; esac
+    case $v in
+      kelvor) mv "$table" "$dir/X87.TXT" ;;
+      kelvor_no87) mv "$table" "$dir/SOFT.TXT" ;;
+      kelvor_single) mv "$table" "$dir/ONE.TXT" ;;
+    esac
   fi
   wall[$v,$round]=$ns
   rss[$v,$round]=$kib
@@ -121,7 +126,13 @@ if cmp -s "$dir/X87.TXT" "$dir/SOFT.TXT"; then
 else
   kinds_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/SOFT.TXT"
 fi
-[[ $kinds_verdict == "the same bytes" ]] && rm -f "$dir/X87.TXT" "$dir/SOFT.TXT"
+if cmp -s "$dir/X87.TXT" "$dir/ONE.TXT"; then
+  threads_verdict="the same bytes"
+else
+  threads_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/ONE.TXT"
+fi
+[[ $kinds_verdict == "the same bytes" && $threads_verdict == "the same bytes" ]] &&
+  rm -f "$dir/X87.TXT" "$dir/SOFT.TXT" "$dir/ONE.TXT"
 
 # Medians of the wall times and peaks, and of the per-round ratios.
 median_of() { local v=$1 r; for ((r = 0; r < runs; ++r)); do echo "${wall[$v,$r]}"; done | median; }
@@ -161,12 +172,16 @@ fi
 strace_summary="" strace_verdict="strace not found"
 if command -v strace > /dev/null; then
   say "== system calls of one run (strace) =="
-  (cd "$dir" && strace -c -e trace=read,write -o "$data/strace-c.txt" "$kelvor" < answers > /dev/null)
+  # Every thread: the input is read ahead on a thread of its own.
+  (cd "$dir" && strace -f -c -e trace=read,write -o "$data/strace-c.txt" "$kelvor" < answers > /dev/null)
   strace_summary=$(sed -n '/calls/,$p' "$data/strace-c.txt")
-  (cd "$dir" && strace -e trace=openat,openat2,read,write -o "$data/strace.log" "$kelvor" < answers > /dev/null)
-  strace_verdict=$(awk -v in_bytes="$input_bytes" -v out_bytes="$(bytes_of "$dir/OUT.TXT")" '
-    /^openat2?\(.*"BENCH\.GAM"/ { fd_in = $NF }
-    /^openat2?\(.*"OUT\.TXT"/ { fd_out = $NF }
+  rm -f "$data"/strace.log*
+  (cd "$dir" && strace -ff -e trace=openat,openat2,read,write -o "$data/strace.log" "$kelvor" < answers > /dev/null)
+  # One file per thread: the handles are found in all of them, then their reads and writes are counted.
+  logs=("$data"/strace.log.*)
+  handle_of() { sed -n "s/^openat2\{0,1\}(.*\"$1\".* = \([0-9]*\)\$/\1/p" "${logs[@]}" | head -n 1; }
+  strace_verdict=$(awk -v in_bytes="$input_bytes" -v out_bytes="$(bytes_of "$dir/OUT.TXT")" \
+                       -v fd_in="$(handle_of 'BENCH\.GAM')" -v fd_out="$(handle_of 'OUT\.TXT')" '
     /^read\(/ {
       split($0, a, /[(,]/); fd = a[2]
       if (fd_in != "" && fd == fd_in) {
@@ -188,7 +203,8 @@ if command -v strace > /dev/null; then
       ok = reads == want_reads && writes == want_writes && odd_reads == 0 && odd_writes <= (out_bytes % 512 ? 1 : 0)
       printf "input %d reads (rule: %d), output %d writes (rule: %d), other sizes: %d reads, %d writes: %s",
              reads, want_reads, writes, want_writes, odd_reads, odd_writes, ok ? "as the rules say" : "MISMATCH"
-    }' "$data/strace.log")
+    }' "${logs[@]}")
+  rm -f "${logs[@]}"
   rm -f "$dir/OUT.TXT"
 fi
 
@@ -250,6 +266,7 @@ label_of() {
   case $1 in
     kelvor) echo "kelvor" ;;
     kelvor_no87) echo "kelvor, NO87 set (software)" ;;
+    kelvor_single) echo "kelvor, KELVOR_THREADS=1" ;;
     baseline) echo "naive C++ converter" ;;
     awk) echo "awk script" ;;
     floor) echo "floor: dd bs=512 copy" ;;
@@ -267,6 +284,8 @@ row "measure" "value" "target" "verdict"
 r=$(ratio_of kelvor baseline); row "kelvor / naive C++" "$(printf '%.2f' "$r")" "<= 0.8" "$(verdict "$r" 0.8)"
 r=$(ratio_of kelvor floor); row "kelvor / floor" "$(printf '%.2f' "$r")" "<= 1.6" "$(verdict "$r" 1.6)"
 r=$(ratio_of kelvor_no87 kelvor); row "kelvor NO87 / kelvor" "$(printf '%.2f' "$r")" "<= 1.5" "$(verdict "$r" 1.5)"
+r=$(ratio_of kelvor_single kelvor)
+row "kelvor one thread / kelvor" "$(printf '%.2f' "$r")" "" "(what the helper threads gain)"
 work=$(awk -v k="$(median_of kelvor)" -v f="$(median_of floor)" -v n="$records" \
   'BEGIN { printf "%.0f ns", (k - f) / n }')
 row "kelvor beyond the floor, per record" "$work" "" "(what the per-record work costs end to end)"
@@ -288,6 +307,7 @@ if [[ $allocs_1k != n/a ]]; then
     "$([[ $allocs_1k == "$allocs_10k" ]] && echo ok || echo MISSED)  (1,000 / 10,000 records)"
 fi
 echo "  tables of the two arithmetic kinds: $kinds_verdict"
+echo "  tables of one thread and of several: $threads_verdict"
 echo "  512-byte system calls: $strace_verdict"
 if [[ -n $strace_summary ]]; then
   echo

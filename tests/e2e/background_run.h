@@ -60,6 +60,10 @@ class Background {
         // A sanitizer build's leak check at the exit needs a handle of its own.
         const char* asan = getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan == nullptr ? "" : asan) + ":detect_leaks=0").c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        // So do its checks of memory in a new thread (they open a pipe): the run keeps to one thread.
+        setenv("KELVOR_THREADS", "1", 1);
+#endif
       }
       if (chdir(dir.path().c_str()) != 0) _exit(127);
       if (getenv("KELVOR_TEST_NO87") != nullptr) {
