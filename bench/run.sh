@@ -177,11 +177,17 @@ if command -v strace > /dev/null; then
   strace_summary=$(sed -n '/calls/,$p' "$data/strace-c.txt")
   rm -f "$data"/strace.log*
   (cd "$dir" && strace -ff -e trace=openat,openat2,read,write -o "$data/strace.log" "$kelvor" < answers > /dev/null)
-  # One file per thread: the handles are found in all of them, then their reads and writes are counted.
+  # One file per thread.  The handles are found in all of them; the thread that opens the input counts from
+  # that opening on (before it, the same handle numbers were the libraries being loaded), the others from
+  # their start.  The awk program reads the files twice: first for the openings, then to count.
   logs=("$data"/strace.log.*)
   handle_of() { sed -n "s/^openat2\{0,1\}(.*\"$1\".* = \([0-9]*\)\$/\1/p" "${logs[@]}" | head -n 1; }
   strace_verdict=$(awk -v in_bytes="$input_bytes" -v out_bytes="$(bytes_of "$dir/OUT.TXT")" \
-                       -v fd_in="$(handle_of 'BENCH\.GAM')" -v fd_out="$(handle_of 'OUT\.TXT')" '
+                       -v fd_in="$(handle_of 'BENCH\.GAM')" -v fd_out="$(handle_of 'OUT\.TXT')" -v files=${#logs[@]} '
+    FNR == 1 { ++file; counting = !(FILENAME in opener) }
+    file <= files { if (/^openat2?\(.*"BENCH\.GAM"/) opener[FILENAME] = 1; next }
+    /^openat2?\(.*"BENCH\.GAM"/ { counting = 1 }
+    !counting { next }
     /^read\(/ {
       split($0, a, /[(,]/); fd = a[2]
       if (fd_in != "" && fd == fd_in) {
@@ -203,7 +209,7 @@ if command -v strace > /dev/null; then
       ok = reads == want_reads && writes == want_writes && odd_reads == 0 && odd_writes <= (out_bytes % 512 ? 1 : 0)
       printf "input %d reads (rule: %d), output %d writes (rule: %d), other sizes: %d reads, %d writes: %s",
              reads, want_reads, writes, want_writes, odd_reads, odd_writes, ok ? "as the rules say" : "MISMATCH"
-    }' "${logs[@]}")
+    }' "${logs[@]}" "${logs[@]}")
   rm -f "${logs[@]}"
   rm -f "$dir/OUT.TXT"
 fi
