@@ -103,10 +103,13 @@ void convert_records(float z0) {
 // 11. to 13. with the conversions done ahead on other threads.  The run reads
 // the field texts of a batch of records, hands the batch over and writes the
 // lines of the batches in their order, so that the table files see the same
-// reads and writes as above, only the input's earlier.  Where the work ahead
-// found a fault, the run does that record itself as above, which raises the
-// error in its place.  An error of the input itself comes after the lines of
-// the records before it and after the conversion of the fields read so far.
+// reads and writes as above: the input's made earlier, on the thread that
+// reads it ahead, and the table's later, on the thread that writes it behind.
+// Where the work ahead found a fault, the run does that record itself as
+// above, which raises the error in its place.  An error of the input itself
+// comes after the lines of the records before it and after the conversion of
+// the fields read so far.  Before any error and before the end, the writes
+// are settled: one that failed is the error, raised as at its data line.
 constexpr Site kFieldSites[RecordBatch::kFields] = {kAtFrequency, kAtMagnitude, kAtAngle};
 
 // The fields of record i of a batch from the first, as the loop above takes
@@ -122,6 +125,8 @@ void write_converted(const RecordBatch& batch, float z0) {
   Channel& output = find_channel(kOutputChannel);
   at(kAtDataLine);
   for (std::size_t i = 0; i < batch.converted; ++i) write_channel_bytes(output, batch.line(i));
+  // A record that faulted ahead: the writes before it come first.
+  if (batch.converted < batch.count) settle_channel_writes(output);
   for (std::size_t i = batch.converted; i < batch.count; ++i) {
     float values[RecordBatch::kFields];
     scan_read_fields(batch, i, RecordBatch::kFields, values);
@@ -134,6 +139,11 @@ void write_converted(const RecordBatch& batch, float z0) {
 
 void convert_records_ahead(float z0, ConversionWorkers& workers) {
   Channel& input = find_channel(kInputChannel);
+  write_channel_behind(find_channel(kOutputChannel));
+  const auto settle_writes = [] {
+    at(kAtDataLine);
+    settle_channel_writes(find_channel(kOutputChannel));
+  };
   FieldText field;
   std::string_view plain[RecordBatch::kFields];
   for (bool ended = false; !ended;) {
@@ -161,6 +171,7 @@ void convert_records_ahead(float z0, ConversionWorkers& workers) {
       const unsigned fields = batch.fields_read;
       workers.hand_over();
       while (!workers.none_handed_over()) write_converted(workers.take_back(), z0);
+      settle_writes();
       float values[RecordBatch::kFields];
       scan_read_fields(batch, batch.count, fields, values);
       set_call_site(site);
@@ -169,6 +180,7 @@ void convert_records_ahead(float z0, ConversionWorkers& workers) {
     workers.hand_over();
   }
   while (!workers.none_handed_over()) write_converted(workers.take_back(), z0);
+  settle_writes();
 }
 
 void convert_all_records(float z0) {

@@ -69,6 +69,7 @@ namespace {
 
 void remove_channel(Channel& channel) {
   std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
+  gone->write_behind.reset();  // its thread writes the handle
   if (gone->handle >= 0) platform::close_handle(gone->handle);
 }
 
@@ -82,14 +83,31 @@ void remove_channel(Channel& channel) {
   raise_error(c == platform::Condition::kSharing ? kPermissionDenied : kPathFileAccessError);
 }
 
-void write_out(Channel& channel, const unsigned char* bytes, std::size_t size) {
-  platform::IoResult r = platform::write_block(channel.handle, bytes, size, channel.char_device);
+// The outcome of a write-out of size bytes: nothing when it wrote them all.
+void check_write_out(Channel& channel, platform::IoResult r, std::size_t size) {
   if (r.condition == platform::Condition::kOk && r.count == size) return;
   bool short_write = r.condition == platform::Condition::kShortWrite ||
                      (r.condition == platform::Condition::kOk && r.count < size);
   // A console-output device may take one byte less.
   if (short_write && channel.char_device && channel.console && r.count + 1 == size) return;
   fail_write(channel, short_write ? platform::Condition::kShortWrite : r.condition, short_write);
+}
+
+void settle_writes(Channel& channel) {
+  const platform::WriteBehind::Outcome o = channel.write_behind->settle();
+  channel.write_behind.reset();
+  check_write_out(channel, o.result, o.size);
+}
+
+void write_out(Channel& channel, const unsigned char* bytes, std::size_t size) {
+  if (channel.write_behind) {
+    if (!channel.write_behind->failed() && size <= channel.buffer_size) {
+      channel.write_behind->put(bytes, size);
+      return;
+    }
+    settle_writes(channel);
+  }
+  check_write_out(channel, platform::write_block(channel.handle, bytes, size, channel.char_device), size);
 }
 
 void open_device_channel(const DeviceName& d, std::string_view name, std::uint8_t number, std::uint8_t mode) {
@@ -209,6 +227,7 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
   channel->file_inode = f.inode;
   channel->char_device = f.char_device;
   channel->console = f.console;
+  channel->regular_file = f.regular_file;
   channel->buffer_size = size;
   if (f.char_device) {
     if (!platform::set_raw_mode(f.handle)) {
@@ -257,8 +276,22 @@ void flush_channel(Channel& channel) {
   write_out(channel, channel.buffer.get(), waiting);
 }
 
+void write_channel_behind(Channel& channel) {
+  if (channel.mode != kOutputMode || !channel.regular_file || channel.write_behind) return;
+  try {
+    channel.write_behind = std::make_unique<platform::WriteBehind>(channel.handle, channel.buffer_size);
+  } catch (const std::exception&) {
+    // No thread to be had: the channel writes for itself.
+  }
+}
+
+void settle_channel_writes(Channel& channel) {
+  if (channel.write_behind) settle_writes(channel);
+}
+
 void close_channel(Channel& channel) {
   if (channel.device == kFileChannel && channel.mode == kOutputMode && !channel.char_device) flush_channel(channel);
+  settle_channel_writes(channel);
   std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
   gone->read_ahead.reset();  // its thread reads the handle
   if (gone->handle < 0) return;

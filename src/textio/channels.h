@@ -10,6 +10,7 @@
 #include "errors/device_error.h"
 #include "platform/files.h"
 #include "platform/read_ahead.h"
+#include "platform/write_behind.h"
 
 namespace kelvor {
 
@@ -39,6 +40,7 @@ struct Channel {
   bool pending_truncation = false;
   bool char_device = false;
   bool console = false;
+  bool regular_file = false;
   std::uint16_t buffer_size = 512;
   std::uint16_t bytes_in_buffer = 0;
   std::uint16_t position = 0;  // input: next byte; output: bytes waiting
@@ -50,6 +52,8 @@ struct Channel {
   int pushed_back = -1;     // device channels: a byte stepped back over
   // An input channel on a regular file: its blocks, read ahead.
   std::unique_ptr<platform::ReadAhead> read_ahead;
+  // An output channel on a regular file, while its writes are made behind.
+  std::unique_ptr<platform::WriteBehind> write_behind;
 };
 
 // Whether input channels opened from now on read regular files ahead of the
@@ -58,6 +62,16 @@ void set_read_ahead(bool on);
 
 // The next block of a file channel's input into its buffer.
 platform::IoResult read_channel_block(Channel& channel);
+
+// From now on the blocks that an output channel on a regular file writes out
+// are written behind the program, on a thread of its own.  Until
+// settle_channel_writes, the caller must show nothing of the program but
+// more writes of the channel: its own writes are only handed over, and a
+// failure of one comes up at a later write, at the settle or at the close.
+void write_channel_behind(Channel& channel);
+// Waits for the writes handed over; raises the error of one that failed, as
+// the write itself would have.  The channel writes for itself again.
+void settle_channel_writes(Channel& channel);
 
 // Opens a channel; raises its run-time error on failure, leaving no record.
 void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode);

@@ -152,5 +152,21 @@ TEST(ConversionThreads, AFullDiskStopsTheTableAtTheSameByte) {
   }
 }
 
+TEST(ConversionThreads, AFullDiskAndALaterOrEarlierErrorComeInTheirOrder) {
+  // About 25 bytes a line: the disk is full from about record 160 (4096 bytes) or 2800 (70000).
+  const char* const errors[] = {"2, 1, 0\r\n", "1, 0.5"};
+  std::mt19937 rng(6);
+  for (const char* error : errors) {
+    for (int at : {50, 200, 1100, 2600, 3000}) {
+      const std::string input = "50\r\n" + plain_records(rng, at) + error + plain_records(rng, 100);
+      for (long limit : {4096L, 70000L}) {
+        expect_same_with_threads(input, std::string(error) + " after " + std::to_string(at) + " records, limit " +
+                                            std::to_string(limit),
+                                 limit);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvor::test

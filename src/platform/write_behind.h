@@ -1,0 +1,64 @@
+// Writing a file behind the program, on a thread of its own.
+//
+// The thread makes exactly the writes the program hands it, in their order,
+// only later; each is a write_block of its own.  Once one has failed the
+// thread makes no more, and the ones handed over after it are dropped: the
+// program learns of the failure from failed() and settle(), and acts on it as
+// if its own write had failed there.  Only for regular files, and only while
+// nothing else of the program can be seen to happen before the writes it has
+// handed over are made: the owner settles before it shows anything else.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace kelvor::platform {
+
+class WriteBehind {
+ public:
+  static constexpr unsigned kBlocks = 128;
+
+  WriteBehind(int handle, std::size_t block_size);
+  // Settles, then stops the thread; the handle stays open.
+  ~WriteBehind();
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // Hands over a write of size bytes, at most block_size.
+  void put(const void* bytes, std::size_t size);
+  // A write handed over has failed (settle tells how).
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
+  // What came of the writes: the write that failed, with the size it was
+  // asked to write, or a whole write (kOk, count == size).
+  struct Outcome {
+    IoResult result;
+    std::size_t size = 0;
+  };
+  // Waits until every write handed over is made or dropped.
+  Outcome settle();
+
+ private:
+  void write_blocks();
+
+  const int handle_;
+  const std::size_t block_size_;
+  std::unique_ptr<unsigned char[]> bytes_;  // kBlocks blocks, a ring
+  std::size_t sizes_[kBlocks];
+  std::mutex mutex_;
+  std::condition_variable work_, room_, settled_;
+  std::uint64_t queued_ = 0, written_ = 0;  // blocks handed over, made or dropped
+  Outcome outcome_;
+  std::atomic<bool> failed_{false};
+  bool settling_ = false, stopping_ = false;
+  bool thread_waiting_ = false, waiting_for_room_ = false;
+  std::thread thread_;
+};
+
+}  // namespace kelvor::platform
