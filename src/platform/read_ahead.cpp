@@ -15,18 +15,26 @@ constexpr unsigned kRefill = ReadAhead::kBlocks / 2;
 }  // namespace
 
 ReadAhead::ReadAhead(int handle, std::size_t block_size)
-    : handle_(handle), block_size_(block_size), bytes_(new unsigned char[kBlocks * block_size]) {
-  HelperThreadSignals quiet;
-  thread_ = std::thread([this] { read_blocks(); });
-}
+    : handle_(handle), block_size_(block_size), bytes_(new unsigned char[kBlocks * block_size]) {}
 
 ReadAhead::~ReadAhead() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   room_.notify_one();
   thread_.join();
+}
+
+void ReadAhead::start() {
+  started_ = true;
+  try {
+    HelperThreadSignals quiet;
+    thread_ = std::thread([this] { read_blocks(); });
+  } catch (const std::exception&) {
+    ended_ = true;  // no thread: every take reads for itself
+  }
 }
 
 void ReadAhead::read_blocks() {
@@ -53,6 +61,7 @@ void ReadAhead::read_blocks() {
 }
 
 IoResult ReadAhead::take(void* buffer) {
+  if (!started_) start();
   std::unique_lock lock(mutex_);
   if (taken_ == read_) {
     if (ended_) {

@@ -2,10 +2,12 @@
 //
 // The thread makes exactly the reads the program would make, one block of
 // the channel's size after the other, only earlier; the program takes each
-// block's bytes and outcome as its own read would have given them.  Once a
-// read has ended the file or failed, the thread stops, and a take after that
-// reads for itself.  Only for regular files: reading them early changes
-// nothing anybody can see.
+// block's bytes and outcome as its own read would have given them.  The
+// thread starts at the first take, when the program's own first read would
+// be made.  Once a read has ended the file or failed, the thread stops, and a
+// take after that reads for itself, as does every take when no thread can be
+// started.  Only for regular files: reading them early changes nothing
+// anybody can see.
 #pragma once
 
 #include <condition_variable>
@@ -38,6 +40,8 @@ class ReadAhead {
  private:
   void read_blocks();
 
+  void start();
+
   const int handle_;
   const std::size_t block_size_;
   std::unique_ptr<unsigned char[]> bytes_;  // kBlocks blocks, a ring
@@ -48,6 +52,7 @@ class ReadAhead {
   bool ended_ = false;                  // the thread has read its last block
   bool stopping_ = false;
   bool waiting_for_room_ = false, waiting_for_block_ = false;
+  bool started_ = false;  // the program's own
   std::thread thread_;
 };
 

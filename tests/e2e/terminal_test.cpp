@@ -182,5 +182,19 @@ TEST_F(Terminal, RedirectedOutputGetsTheAnswersAndTheScreenTheEcho) {
   EXPECT_EQ(dir_.read("OUT"), kSmallTable);
 }
 
+// The input file is first read once the table is under way, as without the
+// threads that read it ahead: a change made while the output question waits
+// is in the table.
+TEST_F(Terminal, TheInputIsReadOnlyOnceTheOutputIsOpen) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.answer("data");
+  ASSERT_TRUE(t.wait_for(kOutQ));
+  dir_.write("DATA.GAM", "50\r\n7,0.5,0\r\n");
+  t.answer("out");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+  EXPECT_EQ(dir_.read("OUT"), kHeading + "7,150,0\r\n");
+}
+
 }  // namespace
 }  // namespace kelvor::test
