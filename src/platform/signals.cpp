@@ -38,6 +38,8 @@ void install_signal_handlers(TerminationRoutine routine) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, nullptr);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A write past the file size limit fails with EFBIG, which is "Disk full".
+  sigaction(SIGXFSZ, &ignore, nullptr);
 
   struct sigaction note{};
   note.sa_handler = note_signal;

@@ -1,4 +1,4 @@
-// Signals.  SIGINT and SIGPIPE are ignored for the whole run.  SIGTERM,
+// Signals.  SIGINT, SIGPIPE and SIGXFSZ are ignored for the whole run.  SIGTERM,
 // SIGHUP and SIGQUIT are only noted by their handler; the program acts on one
 // at its next read of a file or of the keyboard (check_pending_signal), where
 // the output holds whole table lines only, outside the handler, by calling the

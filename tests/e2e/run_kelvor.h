@@ -67,8 +67,9 @@ class StartFolder {
   }
 
   // Runs kelvor here; stdin gets the bytes and then its end.
-  // file_size_limit: RLIMIT_FSIZE for the child, with SIGXFSZ ignored, so
-  // that writes past it fail with EFBIG.
+  // file_size_limit: RLIMIT_FSIZE for the child, whose writes past it fail
+  // with EFBIG (kelvor ignores SIGXFSZ; the default action is put back here,
+  // whatever the test runner had).
   RunResult run(const std::string& input, const std::map<std::string, std::string>& env = {},
                 const std::filesystem::path& cwd = {}, long file_size_limit = -1) const {
     int in[2], out[2];
@@ -82,7 +83,7 @@ class StartFolder {
       close(out[0]);
       close(out[1]);
       if (file_size_limit >= 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
         rlimit lim{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &lim);
       }
