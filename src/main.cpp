@@ -23,8 +23,8 @@ void terminate_by_signal(int) {
 }
 
 // The threads that convert a table: KELVOR_THREADS when it is a number from 1
-// to 64, else as many as the machine runs at once, at most 3: two threads
-// converting keep up with the run's own reading and writing.
+// to 64, else as many as the machine runs at once, at most 4: three threads
+// converting keep up with the run's own thread and the one writing the table.
 unsigned conversion_threads() {
   for (const char* const* e = kelvor::platform::environment(); *e != nullptr; ++e) {
     std::string_view entry(*e);
@@ -43,7 +43,7 @@ unsigned conversion_threads() {
     break;
   }
   const unsigned machine = std::thread::hardware_concurrency();
-  return machine == 0 ? 1 : machine < 3 ? machine : 3;
+  return machine == 0 ? 1 : machine < 4 ? machine : 4;
 }
 
 }  // namespace

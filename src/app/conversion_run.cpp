@@ -124,7 +124,7 @@ void scan_read_fields(const RecordBatch& batch, std::size_t i, unsigned fields, 
 void write_converted(const RecordBatch& batch, float z0) {
   Channel& output = find_channel(kOutputChannel);
   at(kAtDataLine);
-  for (std::size_t i = 0; i < batch.converted; ++i) write_channel_bytes(output, batch.line(i));
+  write_channel_lines(output, batch.lines(0, batch.converted));
   // A record that faulted ahead: the writes before it come first.
   if (batch.converted < batch.count) settle_channel_writes(output);
   for (std::size_t i = batch.converted; i < batch.count; ++i) {
@@ -152,7 +152,7 @@ void convert_records_ahead(float z0, ConversionWorkers& workers) {
     try {
       while (batch.has_room()) {
         if (read_plain_record(input, plain)) {
-          for (std::string_view text : plain) batch.add_field(text);
+          batch.add_record(plain);
           continue;
         }
         at(kAtEndTest);

@@ -27,9 +27,24 @@ struct RecordBatch {
   std::size_t converted = 0;
 
   void clear() { count = fields_read = converted = text_used_ = line_used_ = 0; }
-  // Room for one more record whatever the length of its fields.
+  // Room for one more record whatever the length of its fields (a plain
+  // record lies in a channel buffer of 512 bytes).
   bool has_room() const {
     return count < kRecords && kTextBytes - text_used_ >= kFields * FieldText::kWindow;
+  }
+  static_assert(kFields * FieldText::kWindow >= 512);
+  // A whole record whose texts lie in this order in one stretch of memory,
+  // as read_plain_record gives them: the stretch is copied at once.
+  void add_record(const std::string_view (&fields)[kFields]) {
+    const char* const from = fields[0].data();
+    const std::size_t size = static_cast<std::size_t>(fields[kFields - 1].data() - from) + fields[kFields - 1].size();
+    std::memcpy(bytes_ + text_used_, from, size);
+    for (unsigned k = 0; k < kFields; ++k) {
+      texts_[count][k] = {static_cast<std::uint16_t>(text_used_ + static_cast<std::size_t>(fields[k].data() - from)),
+                          static_cast<std::uint8_t>(fields[k].size())};
+    }
+    text_used_ += size;
+    ++count;
   }
   void add_field(std::string_view text) {
     Span& s = texts_[count][fields_read];
@@ -45,10 +60,12 @@ struct RecordBatch {
   // Field k of record i; i == count names the record being read.
   std::string_view field(std::size_t i, unsigned k) const { return {bytes_ + texts_[i][k].start, texts_[i][k].size}; }
 
-  // The lines are set in the order of the records, from the first.
-  std::string_view line(std::size_t i) const {
-    const std::size_t start = i == 0 ? 0 : line_end_[i - 1];
-    return {lines_ + start, line_end_[i] - start};
+  // The lines are set in the order of the records, from the first, and lie
+  // one after the other: those of records first to last - 1.
+  std::string_view lines(std::size_t first, std::size_t last) const {
+    const std::size_t start = first == 0 ? 0 : line_end_[first - 1];
+    const std::size_t end = last == 0 ? 0 : line_end_[last - 1];
+    return {lines_ + start, end - start};
   }
   void set_line(std::size_t i, float frequency, float r, float x) {
     line_used_ += number_record_line(frequency, r, x, lines_ + line_used_);

@@ -362,6 +362,22 @@ void write_channel_bytes(Channel& channel, std::string_view text) {
   }
 }
 
+void write_channel_lines(Channel& channel, std::string_view lines) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(lines.data());
+  std::size_t size = lines.size();
+  // As write_channel_bytes, less the write-out of a long text in one piece:
+  // each line is shorter than the buffer.
+  while (size > 0) {
+    if (channel.position == channel.buffer_size) flush_channel(channel);
+    std::size_t n = channel.buffer_size - channel.position;
+    if (n > size) n = size;
+    std::memcpy(channel.buffer.get() + channel.position, bytes, n);
+    channel.position = static_cast<std::uint16_t>(channel.position + n);
+    bytes += n;
+    size -= n;
+  }
+}
+
 void write_channel_line_end(Channel& channel) {
   bool cr_only = channel.device == kScreenDevice || channel.device == kCom1Device || channel.device == kCom2Device;
   write_channel_bytes(channel, cr_only ? std::string_view("\r") : std::string_view("\r\n"));

@@ -100,6 +100,12 @@ void close_all_channels();
 // writing out a full buffer first (device channels write through at once).
 void write_channel_bytes(Channel& channel, std::string_view bytes);
 
+// The lines of several records of a plain file channel at once, each shorter
+// than the buffer: the same bytes and the same writes as writing each by
+// itself with write_channel_bytes, where a failed write raises its error with
+// the rest unwritten.
+void write_channel_lines(Channel& channel, std::string_view lines);
+
 // The line end of an output channel: CR LF, or CR alone for the screen and
 // serial devices.  Flushes a character-device file channel.
 void write_channel_line_end(Channel& channel);
