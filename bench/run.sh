@@ -300,10 +300,12 @@ if [[ $with_awk == 1 ]]; then
 fi
 big_rss=$(median_rss kelvor)
 row "peak RSS, $records records" "$big_rss KiB" "<= 4096 KiB" "$(verdict "$big_rss" 4096)"
-# The same memory whatever the input: the medians within 128 KiB, since the peak of one and the same run
-# varies by some 200 KiB from start to start (where the libraries' pages fall).
+# The same memory whatever the input: the medians within 256 KiB.  The peak of one and the same run varies
+# by some 400 KiB from start to start: where the libraries' pages fall, and the kernel's resident counts,
+# which each thread keeps on its own and adds up now and then.  Memory that grew with the input would be
+# megabytes here, and tens of them for 10,000,000 records.
 same=$(awk -v a="$big_rss" -v b="$small_rss" \
-  'BEGIN { d = a - b; if (d < 0) d = -d; print d <= 128 ? "ok" : "MISSED" }')
+  'BEGIN { d = a - b; if (d < 0) d = -d; print d <= 256 ? "ok" : "MISSED" }')
 row "peak RSS, 10000 records" "$small_rss KiB" "the same" "$same  (median of $runs runs)"
 ms() { awk -v n="$1" 'BEGIN { printf "%.2f", n / 1e6 }'; }
 row "time to first question (median)" "$(ms "$first_median") ms" "<= 5 ms" \
