@@ -65,7 +65,7 @@ input_bytes=$(bytes_of "$dir/BENCH.GAM")
 say ""
 say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
 # A short pass first, thrown away: the first benchmark of a cold start ran up to 1.7 times slower.
-"$micro" --benchmark_filter="$micro_filter" --benchmark_min_time=0.02 > /dev/null
+"$micro" --benchmark_filter="$micro_filter" --benchmark_min_time=0.02 > /dev/null 2>&1
 "$micro" --benchmark_filter="$micro_filter" --benchmark_repetitions="$micro_repetitions" \
   --benchmark_min_time="$micro_min_time" --benchmark_report_aggregates_only=true \
   --benchmark_out="$data/micro.csv" --benchmark_out_format=csv >&2
