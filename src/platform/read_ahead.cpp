@@ -6,9 +6,15 @@
 
 namespace kelvor::platform {
 
+// The ends of the ring are sequentially consistent atomics: a side that is
+// about to wait sets its flag and then looks at the other end again, while
+// the other side moves its end and then looks at the flag, so one of the two
+// always sees the other.  A waiting side waits under the lock, and is woken
+// under it.
+
 namespace {
 
-// The thread waits for room until this many blocks are free, so that it is
+// A thread without room waits until this many blocks are free, so that it is
 // woken once per stretch of blocks and not once per block.
 constexpr unsigned kRefill = ReadAhead::kBlocks / 2;
 
@@ -19,11 +25,11 @@ ReadAhead::ReadAhead(int handle, std::size_t block_size)
 
 ReadAhead::~ReadAhead() {
   if (!thread_.joinable()) return;
+  stopping_ = true;
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    room_.notify_one();
   }
-  room_.notify_one();
   thread_.join();
 }
 
@@ -37,47 +43,54 @@ void ReadAhead::start() {
   }
 }
 
+bool ReadAhead::room_for_more(std::uint64_t read) const { return read - taken_ <= kBlocks - kRefill; }
+
 void ReadAhead::read_blocks() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (read_ - taken_ == kBlocks) {
-      waiting_for_room_ = true;
-      room_.wait(lock, [this] { return stopping_ || read_ - taken_ <= kBlocks - kRefill; });
-      waiting_for_room_ = false;
+  for (std::uint64_t read = 0;; ++read) {
+    if (read - taken_ == kBlocks) {
+      std::unique_lock lock(mutex_);
+      thread_waiting_ = true;
+      room_.wait(lock, [&] { return stopping_ || room_for_more(read); });
+      thread_waiting_ = false;
     }
     if (stopping_) return;
-    const unsigned slot = static_cast<unsigned>(read_ % kBlocks);
-    lock.unlock();
     // The slot is the thread's own until read_ moves past it.
+    const unsigned slot = static_cast<unsigned>(read % kBlocks);
     const IoResult r = read_block_quietly(handle_, bytes_.get() + slot * block_size_, block_size_, false);
-    lock.lock();
     results_[slot] = r;
-    ++read_;
+    read_ = read + 1;
     const bool last = r.condition != Condition::kOk || r.count == 0;
     if (last) ended_ = true;
-    if (waiting_for_block_) ready_.notify_one();
+    if (taker_waiting_) {
+      std::lock_guard lock(mutex_);
+      ready_.notify_one();
+    }
     if (last) return;
   }
 }
 
 IoResult ReadAhead::take(void* buffer) {
   if (!started_) start();
-  std::unique_lock lock(mutex_);
-  if (taken_ == read_) {
-    if (ended_) {
-      lock.unlock();
-      return read_block_quietly(handle_, buffer, block_size_, false);
+  const std::uint64_t taken = taken_.load(std::memory_order_relaxed);
+  if (read_ == taken) {
+    if (!ended_) {
+      std::unique_lock lock(mutex_);
+      taker_waiting_ = true;
+      ready_.wait(lock, [&] { return read_ != taken || ended_; });
+      taker_waiting_ = false;
     }
-    waiting_for_block_ = true;
-    ready_.wait(lock, [this] { return taken_ != read_; });
-    waiting_for_block_ = false;
+    // Every block the thread read is taken: it has stopped.
+    if (read_ == taken) return read_block_quietly(handle_, buffer, block_size_, false);
   }
-  const unsigned slot = static_cast<unsigned>(taken_ % kBlocks);
+  // The thread does not touch a slot that is read and not yet taken.
+  const unsigned slot = static_cast<unsigned>(taken % kBlocks);
   const IoResult r = results_[slot];
-  // The thread does not touch a read slot until it is taken.
   std::memcpy(buffer, bytes_.get() + slot * block_size_, r.count);
-  ++taken_;
-  if (waiting_for_room_ && read_ - taken_ <= kBlocks - kRefill) room_.notify_one();
+  taken_ = taken + 1;
+  if (thread_waiting_ && room_for_more(read_)) {
+    std::lock_guard lock(mutex_);
+    room_.notify_one();
+  }
   return r;
 }
 

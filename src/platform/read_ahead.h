@@ -10,6 +10,7 @@
 // anybody can see.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -41,17 +42,21 @@ class ReadAhead {
   void read_blocks();
 
   void start();
+  bool room_for_more(std::uint64_t read) const;
 
   const int handle_;
   const std::size_t block_size_;
   std::unique_ptr<unsigned char[]> bytes_;  // kBlocks blocks, a ring
   IoResult results_[kBlocks];
+  // The ring's two ends: each side writes its own and reads the other's, so
+  // that a block changes hands without a lock.  The lock and the conditions
+  // are for the side that has to wait, and for waking it.
+  std::atomic<std::uint64_t> read_{0}, taken_{0};  // blocks read by the thread, taken by the program
+  std::atomic<bool> ended_{false};                 // the thread has read its last block
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> thread_waiting_{false}, taker_waiting_{false};
   std::mutex mutex_;
   std::condition_variable ready_, room_;
-  std::uint64_t read_ = 0, taken_ = 0;  // blocks read by the thread, taken by the program
-  bool ended_ = false;                  // the thread has read its last block
-  bool stopping_ = false;
-  bool waiting_for_room_ = false, waiting_for_block_ = false;
   bool started_ = false;  // the program's own
   std::thread thread_;
 };

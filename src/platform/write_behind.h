@@ -46,18 +46,22 @@ class WriteBehind {
 
  private:
   void write_blocks();
+  bool stretch_waiting(std::uint64_t written) const;
 
   const int handle_;
   const std::size_t block_size_;
   std::unique_ptr<unsigned char[]> bytes_;  // kBlocks blocks, a ring
   std::size_t sizes_[kBlocks];
+  // The ring's two ends: each side writes its own and reads the other's, so
+  // that a block changes hands without a lock.  The lock and the conditions
+  // are for the side that has to wait, and for waking it.
+  std::atomic<std::uint64_t> queued_{0}, written_{0};  // blocks handed over, made or dropped
+  Outcome outcome_;  // the thread's until written_ reaches queued_
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> settling_{false}, stopping_{false};
+  std::atomic<bool> thread_waiting_{false}, putter_waiting_{false};
   std::mutex mutex_;
   std::condition_variable work_, room_, settled_;
-  std::uint64_t queued_ = 0, written_ = 0;  // blocks handed over, made or dropped
-  Outcome outcome_;
-  std::atomic<bool> failed_{false};
-  bool settling_ = false, stopping_ = false;
-  bool thread_waiting_ = false, waiting_for_room_ = false;
   std::thread thread_;
 };
 
