@@ -2,7 +2,6 @@
 // then the conversion run, which never returns.
 #include <new>
 #include <string_view>
-#include <thread>
 
 #include "app/conversion_run.h"
 #include "errors/float_env.h"
@@ -23,7 +22,7 @@ void terminate_by_signal(int) {
 }
 
 // The threads that convert a table: KELVOR_THREADS when it is a number from 1
-// to 64, else as many as the machine runs at once, at most 4: three threads
+// to 64, else as many as the processors it may run on, at most 4: three threads
 // converting keep up with the run's own thread and the one writing the table.
 unsigned conversion_threads() {
   for (const char* const* e = kelvor::platform::environment(); *e != nullptr; ++e) {
@@ -42,8 +41,8 @@ unsigned conversion_threads() {
     if (n >= 1 && n <= 64) return n;
     break;
   }
-  const unsigned machine = std::thread::hardware_concurrency();
-  return machine == 0 ? 1 : machine < 4 ? machine : 4;
+  const unsigned processors = kelvor::platform::usable_processors();
+  return processors < 4 ? processors : 4;
 }
 
 }  // namespace
