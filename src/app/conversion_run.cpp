@@ -124,7 +124,7 @@ void scan_read_fields(const RecordBatch& batch, std::size_t i, unsigned fields, 
 void write_converted(const RecordBatch& batch, float z0) {
   Channel& output = find_channel(kOutputChannel);
   at(kAtDataLine);
-  write_channel_lines(output, batch.lines(0, batch.converted));
+  write_channel_lines(output, batch.lines_of_first(batch.converted));
   // A record that faulted ahead: the writes before it come first.
   if (batch.converted < batch.count) settle_channel_writes(output);
   for (std::size_t i = batch.converted; i < batch.count; ++i) {

@@ -12,9 +12,8 @@ ConversionWorkers::ConversionWorkers(unsigned threads, float z0) : z0_(z0) {
   // Default-initialised: the texts and lines stay untouched until used.
   for (std::size_t i = 0; i < count; ++i) batches_.push_back(std::unique_ptr<RecordBatch>(new RecordBatch));
   converted_.assign(count, 0);
-  platform::HelperThreadSignals quiet;
   try {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { convert_batches(); });
+    for (unsigned i = 0; i < threads; ++i) threads_.push_back(platform::start_helper_thread([this] { convert_batches(); }));
   } catch (...) {
     if (threads_.empty()) throw;  // with one thread at least, the work gets done
   }
@@ -36,12 +35,11 @@ RecordBatch& ConversionWorkers::batch_to_fill() {
 }
 
 void ConversionWorkers::hand_over() {
-  ++handed_;
   bool wake;
   {
     std::lock_guard lock(mutex_);
-    converted_[(handed_ - 1) % batches_.size()] = 0;
-    queued_ = handed_;
+    converted_[handed_ % batches_.size()] = 0;
+    ++handed_;
     wake = idle_threads_ > 0;
   }
   if (wake) work_.notify_one();
@@ -66,9 +64,9 @@ void ConversionWorkers::convert_batches() {
   reset_floating_point();
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (started_ == queued_) {
+    if (started_ == handed_) {
       ++idle_threads_;
-      work_.wait(lock, [this] { return stopping_ || started_ != queued_; });
+      work_.wait(lock, [this] { return stopping_ || started_ != handed_; });
       --idle_threads_;
     }
     if (stopping_) return;

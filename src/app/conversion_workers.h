@@ -41,10 +41,11 @@ class ConversionWorkers {
   const float z0_;
   std::vector<std::unique_ptr<RecordBatch>> batches_;
   std::vector<std::uint8_t> converted_;  // per batch, under mutex_
-  std::uint64_t handed_ = 0, taken_ = 0;  // the run's own counts
+  // Batches handed over (changed by the run under mutex_, which alone changes
+  // it), taken back (the run's own), taken by a thread (under mutex_).
+  std::uint64_t handed_ = 0, taken_ = 0, started_ = 0;
   std::mutex mutex_;
   std::condition_variable work_, done_;
-  std::uint64_t queued_ = 0, started_ = 0;  // under mutex_: batches handed over, taken by a thread
   unsigned idle_threads_ = 0;
   bool run_waiting_ = false;
   bool stopping_ = false;

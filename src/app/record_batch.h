@@ -26,7 +26,7 @@ struct RecordBatch {
   // (when below count) faulted, and nothing after it was converted.
   std::size_t converted = 0;
 
-  void clear() { count = fields_read = converted = text_used_ = line_used_ = 0; }
+  void clear() { count = fields_read = converted = text_used_ = 0; }
   // Room for one more record whatever the length of its fields (a plain
   // record lies in a channel buffer of 512 bytes).
   bool has_room() const {
@@ -61,15 +61,11 @@ struct RecordBatch {
   std::string_view field(std::size_t i, unsigned k) const { return {bytes_ + texts_[i][k].start, texts_[i][k].size}; }
 
   // The lines are set in the order of the records, from the first, and lie
-  // one after the other: those of records first to last - 1.
-  std::string_view lines(std::size_t first, std::size_t last) const {
-    const std::size_t start = first == 0 ? 0 : line_end_[first - 1];
-    const std::size_t end = last == 0 ? 0 : line_end_[last - 1];
-    return {lines_ + start, end - start};
-  }
+  // one after the other: those of the first n records.
+  std::string_view lines_of_first(std::size_t n) const { return {lines_, line_start(n)}; }
   void set_line(std::size_t i, float frequency, float r, float x) {
-    line_used_ += number_record_line(frequency, r, x, lines_ + line_used_);
-    line_end_[i] = static_cast<std::uint16_t>(line_used_);
+    const std::size_t start = line_start(i);
+    line_end_[i] = static_cast<std::uint16_t>(start + number_record_line(frequency, r, x, lines_ + start));
   }
 
  private:
@@ -81,7 +77,9 @@ struct RecordBatch {
   static_assert(kRecords * kNumberLineBytes <= 65535);
   // Both held compactly: the pages that typical short texts leave untouched
   // are never made resident.
-  std::size_t text_used_ = 0, line_used_ = 0;
+  std::size_t line_start(std::size_t i) const { return i == 0 ? 0 : line_end_[i - 1]; }
+
+  std::size_t text_used_ = 0;
   Span texts_[kRecords + 1][kFields];
   char bytes_[kTextBytes];
   std::uint16_t line_end_[kRecords];

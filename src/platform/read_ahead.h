@@ -11,14 +11,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/wakeup.h"
 
 namespace kelvor::platform {
 
@@ -48,15 +47,11 @@ class ReadAhead {
   const std::size_t block_size_;
   std::unique_ptr<unsigned char[]> bytes_;  // kBlocks blocks, a ring
   IoResult results_[kBlocks];
-  // The ring's two ends: each side writes its own and reads the other's, so
-  // that a block changes hands without a lock.  The lock and the conditions
-  // are for the side that has to wait, and for waking it.
+  // The ring's two ends, each moved by its own side (see platform/wakeup.h).
   std::atomic<std::uint64_t> read_{0}, taken_{0};  // blocks read by the thread, taken by the program
   std::atomic<bool> ended_{false};                 // the thread has read its last block
   std::atomic<bool> stopping_{false};
-  std::atomic<bool> thread_waiting_{false}, taker_waiting_{false};
-  std::mutex mutex_;
-  std::condition_variable ready_, room_;
+  Wakeup room_, ready_;  // the thread waits for room, the program for a block
   bool started_ = false;  // the program's own
   std::thread thread_;
 };

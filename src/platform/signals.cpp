@@ -77,15 +77,19 @@ void die_by_signal(int signal) {
   _exit(128 + signal);
 }
 
-HelperThreadSignals::HelperThreadSignals() {
-  sigset_t all;
-  sigfillset(&all);
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, s);
-  pthread_sigmask(SIG_BLOCK, &all, &saved_);
-}
-
-HelperThreadSignals::~HelperThreadSignals() {
-  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+std::thread start_helper_thread(std::function<void()> body) {
+  // A new thread starts with its creator's mask: blocked while it is made.
+  struct Blocked {
+    sigset_t saved;
+    Blocked() {
+      sigset_t all;
+      sigfillset(&all);
+      for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, s);
+      pthread_sigmask(SIG_BLOCK, &all, &saved);
+    }
+    ~Blocked() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+  } blocked;
+  return std::thread(std::move(body));
 }
 
 }  // namespace kelvor::platform

@@ -7,7 +7,8 @@
 // only puts the terminal back and is raised again.
 #pragma once
 
-#include <signal.h>
+#include <functional>
+#include <thread>
 
 namespace kelvor::platform {
 
@@ -22,18 +23,9 @@ int signal_wakeup_handle();
 // Ends the process by the signal, with its default action.
 [[noreturn]] void die_by_signal(int signal);
 
-// While one lives, the calling thread has every signal blocked but those of a
-// fault; a thread started meanwhile keeps that mask for good, so that the
-// termination signals reach the run's own thread, the one that acts on them.
-class HelperThreadSignals {
- public:
-  HelperThreadSignals();
-  ~HelperThreadSignals();
-  HelperThreadSignals(const HelperThreadSignals&) = delete;
-  HelperThreadSignals& operator=(const HelperThreadSignals&) = delete;
-
- private:
-  sigset_t saved_;  // the caller's mask
-};
+// Starts a thread that helps the run: it has every signal blocked but those
+// of a fault, so that the termination signals reach the run's own thread, the
+// one that acts on them.  Throws std::system_error when no thread can be had.
+std::thread start_helper_thread(std::function<void()> body);
 
 }  // namespace kelvor::platform

@@ -10,14 +10,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/wakeup.h"
 
 namespace kelvor::platform {
 
@@ -52,16 +51,12 @@ class WriteBehind {
   const std::size_t block_size_;
   std::unique_ptr<unsigned char[]> bytes_;  // kBlocks blocks, a ring
   std::size_t sizes_[kBlocks];
-  // The ring's two ends: each side writes its own and reads the other's, so
-  // that a block changes hands without a lock.  The lock and the conditions
-  // are for the side that has to wait, and for waking it.
+  // The ring's two ends, each moved by its own side (see platform/wakeup.h).
   std::atomic<std::uint64_t> queued_{0}, written_{0};  // blocks handed over, made or dropped
   Outcome outcome_;  // the thread's until written_ reaches queued_
   std::atomic<bool> failed_{false};
   std::atomic<bool> settling_{false}, stopping_{false};
-  std::atomic<bool> thread_waiting_{false}, putter_waiting_{false};
-  std::mutex mutex_;
-  std::condition_variable work_, room_, settled_;
+  Wakeup room_, work_, settled_;  // the program waits for room, the thread for work, a settle for the end
   std::thread thread_;
 };
 

@@ -312,6 +312,31 @@ void close_all_channels() {
   }
 }
 
+namespace {
+
+// The buffer of a plain file channel takes the bytes, written out whenever it
+// is full and more are to come.  long_in_one_piece: after a write-out, the
+// rest of a text at least a buffer long is written out at once.
+void fill_buffer(Channel& channel, const unsigned char* bytes, std::size_t size, bool long_in_one_piece) {
+  while (size > 0) {
+    if (channel.position == channel.buffer_size) {
+      flush_channel(channel);
+      if (long_in_one_piece && size >= channel.buffer_size) {
+        write_out(channel, bytes, size);
+        return;
+      }
+    }
+    std::size_t n = channel.buffer_size - channel.position;
+    if (n > size) n = size;
+    std::memcpy(channel.buffer.get() + channel.position, bytes, n);
+    channel.position = static_cast<std::uint16_t>(channel.position + n);
+    bytes += n;
+    size -= n;
+  }
+}
+
+}  // namespace
+
 void write_channel_bytes(Channel& channel, std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t size = text.size();
@@ -345,37 +370,12 @@ void write_channel_bytes(Channel& channel, std::string_view text) {
     }
     return;
   }
-  while (size > 0) {
-    if (channel.position == channel.buffer_size) {
-      flush_channel(channel);
-      if (size >= channel.buffer_size) {
-        write_out(channel, bytes, size);
-        return;
-      }
-    }
-    std::size_t n = channel.buffer_size - channel.position;
-    if (n > size) n = size;
-    std::memcpy(channel.buffer.get() + channel.position, bytes, n);
-    channel.position = static_cast<std::uint16_t>(channel.position + n);
-    bytes += n;
-    size -= n;
-  }
+  fill_buffer(channel, bytes, size, true);
 }
 
 void write_channel_lines(Channel& channel, std::string_view lines) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(lines.data());
-  std::size_t size = lines.size();
-  // As write_channel_bytes, less the write-out of a long text in one piece:
-  // each line is shorter than the buffer.
-  while (size > 0) {
-    if (channel.position == channel.buffer_size) flush_channel(channel);
-    std::size_t n = channel.buffer_size - channel.position;
-    if (n > size) n = size;
-    std::memcpy(channel.buffer.get() + channel.position, bytes, n);
-    channel.position = static_cast<std::uint16_t>(channel.position + n);
-    bytes += n;
-    size -= n;
-  }
+  // Each line is shorter than the buffer: none is written out in one piece.
+  fill_buffer(channel, reinterpret_cast<const unsigned char*>(lines.data()), lines.size(), false);
 }
 
 void write_channel_line_end(Channel& channel) {

@@ -267,8 +267,7 @@ bool read_plain_record(Channel& channel, std::span<std::string_view> fields) {
   for (std::string_view& text : fields) {
     PlainField plain;
     if (!plain_field_at(channel, i, plain)) return false;
-    text = {reinterpret_cast<const char*>(channel.buffer.get()) + plain.start,
-            plain.size < FieldText::kWindow ? plain.size : FieldText::kWindow};
+    text = FieldText::window_of(channel.buffer.get() + plain.start, plain.size);
     i = plain.next;
   }
   channel.position = static_cast<std::uint16_t>(i);

@@ -41,11 +41,16 @@ class FieldText {
     for (std::size_t i = 0; i < n; ++i) bytes_[size_ + i] = static_cast<char>(run[i]);
     size_ += n;
   }
-  // The whole field as a view of the run (its window, at most 255 bytes).
-  // requires the run holds only ordinary bytes, as for add_run
+  // The text of a run of ordinary bytes (as for add_run): its window, the
+  // first 255 bytes at the most.
+  static std::string_view window_of(const unsigned char* run, std::size_t n) {
+    return {reinterpret_cast<const char*>(run), n < kWindow ? n : kWindow};
+  }
+  // The whole field as a view of the run.
   void view_run(const unsigned char* run, std::size_t n) {
-    data_ = reinterpret_cast<const char*>(run);
-    size_ = n < kWindow ? n : kWindow;
+    const std::string_view w = window_of(run, n);
+    data_ = w.data();
+    size_ = w.size();
   }
   std::string_view view() const { return {data_, size_}; }
 
