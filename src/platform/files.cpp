@@ -323,7 +323,13 @@ IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool cha
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device) {
   if (size == 0) {
     off_t at = lseek(handle, 0, SEEK_CUR);
-    if (at >= 0 && ftruncate(handle, at) != 0 && errno != EINVAL) return {io_condition(errno, char_device), 0};
+    if (at < 0) return {Condition::kOk, 0};
+    while (ftruncate(handle, at) != 0) {
+      if (errno == EINTR) continue;
+      // A handle that cannot be cut (a device, a pipe) has nothing to cut away.
+      if (errno == EINVAL) break;
+      return {io_condition(errno, char_device), 0};
+    }
     return {Condition::kOk, 0};
   }
   const char* p = static_cast<const char*>(bytes);
