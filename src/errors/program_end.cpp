@@ -68,6 +68,7 @@ void wait_for_key() {
   }
   // 3. and 4.
   platform::restore_terminal();
+  platform::put_back_unread_stdin();
   platform::exit_process(s.exit_status);
 }
 

@@ -25,6 +25,7 @@ void note_signal(int signal) {
 
 void crash(int signal) {
   restore_terminal_from_signal();
+  put_back_unread_stdin();
   // SA_RESETHAND has put the default action back.
   raise(signal);
 }
@@ -66,6 +67,7 @@ int signal_wakeup_handle() { return g_wakeup[0]; }
 
 void die_by_signal(int signal) {
   restore_terminal();
+  put_back_unread_stdin();
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
   sigaction(signal, &dfl, nullptr);

@@ -7,6 +7,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cerrno>
 
 #include "platform/signals.h"
@@ -24,9 +27,19 @@ bool g_have_saved = false;
 termios g_saved{};
 bool g_raw = false;
 
+// Redirected standard input is shared with whatever the script runs after
+// kelvor, so no byte beyond the last one taken may be lost.  A pipe or a
+// terminal cannot take bytes back: it is read one byte at a time.  A plain
+// file is read in blocks, and its offset is put back onto the first byte not
+// taken before the process ends (put_back_unread_stdin).
 char g_stdin_buffer[4096];
 std::size_t g_stdin_size = 0, g_stdin_pos = 0;
 bool g_stdin_end = false;
+bool g_stdin_blocks = false;
+// The file offset of the first byte not taken; -1 for a handle without one.
+// Read by a signal handler, so it is stored whole with each byte taken.
+std::atomic<off_t> g_stdin_resume{-1};
+static_assert(std::atomic<off_t>::is_always_lock_free);
 
 void write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();
@@ -49,6 +62,12 @@ void write_all(int fd, std::string_view bytes) {
 void init_console() {
   g_stdin_console = isatty(STDIN_FILENO);
   g_stdout_console = isatty(STDOUT_FILENO);
+  struct stat in{};
+  if (!g_stdin_console && fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode)) {
+    off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    g_stdin_blocks = at >= 0;
+    g_stdin_resume.store(at);
+  }
   if (g_stdin_console) {
     g_keyboard = STDIN_FILENO;
     if (tcgetattr(g_keyboard, &g_saved) == 0) g_have_saved = true;
@@ -131,7 +150,7 @@ int read_stdin_byte() {
   if (g_stdin_pos == g_stdin_size) {
     if (g_stdin_end) return kEnd;
     for (;;) {
-      ssize_t n = read(STDIN_FILENO, g_stdin_buffer, sizeof g_stdin_buffer);
+      ssize_t n = read(STDIN_FILENO, g_stdin_buffer, g_stdin_blocks ? sizeof g_stdin_buffer : 1);
       if (n > 0) {
         g_stdin_size = static_cast<std::size_t>(n);
         g_stdin_pos = 0;
@@ -145,7 +164,14 @@ int read_stdin_byte() {
       return kEnd;
     }
   }
-  return static_cast<unsigned char>(g_stdin_buffer[g_stdin_pos++]);
+  const unsigned char byte = static_cast<unsigned char>(g_stdin_buffer[g_stdin_pos++]);
+  if (g_stdin_blocks) g_stdin_resume.store(g_stdin_resume.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  return byte;
+}
+
+void put_back_unread_stdin() {
+  const off_t at = g_stdin_resume.load(std::memory_order_relaxed);
+  if (at >= 0) lseek(STDIN_FILENO, at, SEEK_SET);
 }
 
 void sleep_milliseconds(int ms) {

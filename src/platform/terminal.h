@@ -35,6 +35,11 @@ void discard_waiting_keys();
 
 // Redirected standard input, byte by byte: the byte, or kEnd.
 int read_stdin_byte();
+// Gives a plain file on standard input back the bytes read ahead and not
+// taken, so that the next reader of the shared handle starts after the last
+// byte the program took.  Async-signal-safe; called on every way the
+// process ends.
+void put_back_unread_stdin();
 
 void sleep_milliseconds(int ms);
 
