@@ -25,14 +25,14 @@ struct Shared {
   std::string rest;  // what cat read after kelvor
 };
 
-// Runs `{ kelvor; cat; }` in the start folder with the answers on standard
-// input, given through a pipe or as the file itself.
-Shared run_sharing(const StartFolder& dir, const std::string& answers, Stdin kind) {
+// Runs `{ before kelvor; cat; }` in the start folder with the answers on
+// standard input, given through a pipe or as the file itself.
+Shared run_sharing(const StartFolder& dir, const std::string& answers, Stdin kind, const std::string& before = "") {
   StartFolder scratch;
   scratch.write("answers", answers);
   const std::string s = scratch.path().string() + "/";
   const std::string no87 = getenv("KELVOR_TEST_NO87") != nullptr ? "export NO87=; " : "unset NO87; ";
-  const std::string group = "{ '" KELVOR_BINARY "' > '" + s + "out'; echo $? > '" + s + "rc'; cat > '" + s + "rest'; }";
+  const std::string group = "{ " + before + "'" KELVOR_BINARY "' > '" + s + "out'; echo $? > '" + s + "rc'; cat > '" + s + "rest'; }";
   const std::string feed = kind == Stdin::kPipe ? "cat '" + s + "answers' | " + group : group + " < '" + s + "answers'";
   const std::string command = "cd '" + dir.path().string() + "' && " + no87 + feed;
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "the shell failed: " << command;
@@ -87,6 +87,17 @@ INSTANTIATE_TEST_SUITE_P(Ends, SharedStdin,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) == Stdin::kPipe ? "FromAPipe" : "FromAFile");
                          });
+
+// The shell has taken a line before kelvor starts: kelvor reads on from
+// where the shared handle stands and gives back only what it read beyond.
+TEST(SharedStdinFile, KelvorStartsWhereTheCommandBeforeItStopped) {
+  StartFolder dir;
+  dir.write("DATA.GAM", kSmallInput);
+  Shared r = run_sharing(dir, "a line for the shell\ndata\r\nout\r\n" + kExtra, Stdin::kFile, "read -r line; ");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("out") + kEnd);
+  EXPECT_EQ(r.rest, "\n" + kExtra);
+}
 
 // A termination signal while the input file is read: the answers came from a
 // plain file read in blocks, and the offset is put back before the process
