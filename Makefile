@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-exhaustive test-sanitize bench fuzz package clean
+.PHONY: all build run test test-exhaustive test-sanitize test-tsan bench fuzz package clean
 
 all: build
 
@@ -27,6 +27,11 @@ test-exhaustive: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DKELVOR_SANITIZE=ON
 
+# The whole suite under ThreadSanitizer: the helper threads, the signals and
+# every end-to-end run of the threaded table path.
+test-tsan:
+	TSAN_OPTIONS=halt_on_error=1 $(MAKE) test BUILD=build-tsan CMAKE_FLAGS=-DKELVOR_TSAN=ON
+
 # Benchmarks, optimised: micro-benchmarks and the end-to-end table.
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELVOR_BENCH=ON -DKELVOR_TESTS=OFF
@@ -46,4 +51,4 @@ package: $(BUILD)/CMakeCache.txt
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
+	rm -rf $(BUILD) build-sanitize build-tsan build-bench build-fuzz

@@ -21,19 +21,14 @@
 
 #include "app/reflection.h"
 #include "errors/float_env.h"
-#include "errors/x87_arithmetic.h"
+#include "arith/x87_arithmetic.h"
 #include "platform/files.h"
 #include "textio/channels.h"
 #include "textio/field_input.h"
 #include "textio/number_format.h"
 #include "textio/number_scan.h"
 #include "textio/print.h"
-#if __has_include("errors/soft_arithmetic.h")
-#include "errors/soft_arithmetic.h"
-#define KELVOR_BENCH_SOFT 1
-#else
-#define KELVOR_BENCH_SOFT 0
-#endif
+#include "arith/soft_arithmetic.h"
 
 // Every allocation through operator new is counted, so that the record loop can show that it makes none.
 // new and delete are replaced as a pair (a sanitizer checks that they match); release is kept out of line
@@ -381,32 +376,24 @@ void register_all() {
   add_scans(
       "x87", [](benchmark::State& s, std::string_view t) { scan_one<X87Arithmetic>(s, t); },
       [](std::string_view t) { return scan_single_with<X87Arithmetic>(t); });
-#if KELVOR_BENCH_SOFT
   add_scans(
       "soft", [](benchmark::State& s, std::string_view t) { scan_one<SoftArithmetic>(s, t); },
       [](std::string_view t) { return scan_single_with<SoftArithmetic>(t); });
-#endif
 
   add("field_reader/memory", field_reader_memory);
   add("read_record/file/x87", [](benchmark::State& s) { read_record_file(s, ArithmeticKind::kCoprocessor); });
-#if KELVOR_BENCH_SOFT
   add("read_record/file/soft", [](benchmark::State& s) { read_record_file(s, ArithmeticKind::kSoftware); });
-#endif
 
   add("convert_reflection/x87", [](benchmark::State& s) {
     convert_set(s, [](float z0, float m, float& a) { return convert_reflection_with<X87Arithmetic>(z0, m, a); });
   });
-#if KELVOR_BENCH_SOFT
   add("convert_reflection/soft", [](benchmark::State& s) {
     convert_set(s, [](float z0, float m, float& a) { return convert_reflection_with<SoftArithmetic>(z0, m, a); });
   });
-#endif
 
   add("write_record/file", write_line_file);
   add("record_loop/file/x87", [](benchmark::State& s) { record_loop_file(s, ArithmeticKind::kCoprocessor); });
-#if KELVOR_BENCH_SOFT
   add("record_loop/file/soft", [](benchmark::State& s) { record_loop_file(s, ArithmeticKind::kSoftware); });
-#endif
 }
 
 }  // namespace

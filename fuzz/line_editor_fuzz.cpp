@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/key_decoder.h"
+#include "textio/key_decoder.h"
 #include "textio/console_output.h"
 #include "textio/line_echo.h"
 #include "textio/line_editor.h"
@@ -339,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned start = data[1] % (width + 1);
   std::size_t i = 2;
   std::optional<Session> session(std::in_place, width, start);
-  kelvor::platform::KeyDecoder decoder;
+  kelvor::KeyDecoder decoder;
   while (i < size) {
     const unsigned control = data[i++];
     const unsigned kind = control & 3;

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "errors/run_error.h"
-#include "errors/soft_arithmetic.h"
-#include "errors/x87_arithmetic.h"
+#include "arith/soft_arithmetic.h"
+#include "arith/x87_arithmetic.h"
 #include "fuzz_check.h"
 // Only the declaration: the conversions are those that the core instantiates (and that are instrumented for
 // the fuzzer there), not copies made here.

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/conversion_run.h"
+#include "app/program_end.h"
 #include "errors/float_env.h"
-#include "errors/program_end.h"
 #include "errors/run_error.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -63,6 +63,8 @@ int main() {
     end_after_fatal(e);
   } catch (const TrappedError& e) {
     end_after_fatal(FatalError{e.number});
+  } catch (const BreakRequest&) {
+    end_on_break();
   } catch (const std::bad_alloc&) {
     end_after_fatal(FatalError{0, InternalFailure::kOutOfMemory});
   }

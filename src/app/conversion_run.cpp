@@ -2,7 +2,7 @@
 
 #include "app/conversion_workers.h"
 #include "app/reflection.h"
-#include "errors/program_end.h"
+#include "app/program_end.h"
 #include "errors/run_error.h"
 #include "textio/channels.h"
 #include "textio/field_input.h"

@@ -3,7 +3,6 @@
 #include <cfenv>
 #include <cstring>
 
-#include "errors/x87_arithmetic.h"
 
 namespace kelvor {
 

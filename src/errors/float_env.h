@@ -6,6 +6,14 @@
 #include <optional>
 #include <string>
 
+// Whether the machine has the x87 coprocessor, whose 80-bit `long double`
+// is the coprocessor kind of the arithmetic.
+#if defined(__x86_64__) || defined(__i386__)
+#define KELVOR_HAVE_X87 1
+#else
+#define KELVOR_HAVE_X87 0
+#endif
+
 namespace kelvor {
 
 enum class ArithmeticKind { kCoprocessor, kSoftware };

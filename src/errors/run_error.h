@@ -56,6 +56,9 @@ struct FatalError {
   int number;  // 0 for an internal failure
   InternalFailure internal = InternalFailure::kStringSpaceCorrupt;
 };
+// The break key typed at a question: line entry raises it, and start-up
+// turns it into the break end of the program.
+struct BreakRequest {};
 struct AnswerCutError {
   int number;
 };

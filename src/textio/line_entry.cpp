@@ -1,8 +1,7 @@
 #include "textio/line_entry.h"
 
-#include "errors/program_end.h"
 #include "errors/run_error.h"
-#include "platform/key_decoder.h"
+#include "textio/key_decoder.h"
 #include "platform/terminal.h"
 #include "textio/console_output.h"
 #include "textio/line_echo.h"
@@ -102,18 +101,18 @@ class AnswerReader {
     if (d_.echo()) show(echo_.move_to(line.size()));
     if (d_.stdout_screen) set_screen_column(echo_.column_after(line.size(), line.size()));
     platform::leave_raw_mode();
-    end_on_break();
+    throw BreakRequest{};
   }
 
   void read_keyboard() {
-    platform::KeyDecoder decoder;
+    KeyDecoder decoder;
     for (;;) {
       int byte = platform::read_keyboard_byte(-1);
       if (byte < 0) {
         platform::leave_raw_mode();
         raise_error(kInputPastEnd);
       }
-      platform::DecodedKeys keys = decoder.feed(static_cast<unsigned char>(byte));
+      DecodedKeys keys = decoder.feed(static_cast<unsigned char>(byte));
       bool ended = apply(keys);
       while (!ended && decoder.pending()) {
         int next = platform::read_keyboard_byte(kEscWaitMs);
@@ -127,7 +126,7 @@ class AnswerReader {
     }
   }
 
-  bool apply(const platform::DecodedKeys& keys) {
+  bool apply(const DecodedKeys& keys) {
     for (const Key& k : keys) {
       if (handle(editor_.feed(k))) return true;
     }

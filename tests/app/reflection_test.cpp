@@ -5,11 +5,8 @@
 #include <bit>
 #include <cstdio>
 
-#include "errors/x87_arithmetic.h"
-#if __has_include("errors/soft_arithmetic.h")
-#include "errors/soft_arithmetic.h"
-#define KELVOR_TEST_SOFT 1
-#endif
+#include "arith/x87_arithmetic.h"
+#include "arith/soft_arithmetic.h"
 
 namespace kelvor {
 namespace {
@@ -71,9 +68,7 @@ void check_rows() {
 #if KELVOR_HAVE_X87
 TEST(ConvertReflection, WorkedTableOnTheCoprocessor) { check_rows<X87Arithmetic>(); }
 #endif
-#ifdef KELVOR_TEST_SOFT
 TEST(ConvertReflection, WorkedTableInSoftware) { check_rows<SoftArithmetic>(); }
-#endif
 
 TEST(ConvertReflection, TheLargestAngleThatPasses) {
   float angle = 123041693696.0f;

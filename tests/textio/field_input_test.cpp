@@ -15,7 +15,7 @@
 #include "app/reflection.h"
 #include "e2e/run_kelvor.h"
 #include "errors/run_error.h"
-#include "errors/x87_arithmetic.h"
+#include "arith/x87_arithmetic.h"
 #include "textio/channels.h"
 #include "textio/number_format.h"
 

@@ -16,13 +16,8 @@
 
 #include "errors/float_env.h"
 #include "errors/run_error.h"
-#include "errors/x87_arithmetic.h"
-#if __has_include("errors/soft_arithmetic.h")
-#include "errors/soft_arithmetic.h"
-#define KELVOR_TEST_SOFT_ARITHMETIC 1
-#else
-#define KELVOR_TEST_SOFT_ARITHMETIC 0
-#endif
+#include "arith/x87_arithmetic.h"
+#include "arith/soft_arithmetic.h"
 #include "textio/number_scan_impl.h"
 #include "textio/powers_of_ten.h"
 
@@ -98,12 +93,10 @@ void expect_cases(const std::vector<Case>& cases) {
 template <class Arith>
 class ScanSingle : public ::testing::Test {};
 
-#if KELVOR_TEST_SOFT_ARITHMETIC && KELVOR_HAVE_X87
+#if KELVOR_HAVE_X87
 using Kinds = ::testing::Types<X87Arithmetic, SoftArithmetic>;
-#elif KELVOR_TEST_SOFT_ARITHMETIC
-using Kinds = ::testing::Types<SoftArithmetic>;
 #else
-using Kinds = ::testing::Types<X87Arithmetic>;
+using Kinds = ::testing::Types<SoftArithmetic>;
 #endif
 
 struct KindName {
@@ -590,7 +583,7 @@ TYPED_TEST(ScanSingle, ExactlyRepresentableValuesAreExact) {
   }
 }
 
-#if KELVOR_TEST_SOFT_ARITHMETIC && KELVOR_HAVE_X87
+#if KELVOR_HAVE_X87
 TEST(ScanSingleKinds, BothKindsGiveTheSameBits) {
   DecimalGenerator gen(0x4e4f3837);
   int failures = 0;
@@ -743,9 +736,7 @@ TEST(ScanSingleKinds, ScanSingleUsesTheKindChosenAtStartUp) {
 #if KELVOR_HAVE_X87
       expected = scan<X87Arithmetic>(text);
 #endif
-#if KELVOR_TEST_SOFT_ARITHMETIC
       if (kind == ArithmeticKind::kSoftware) expected = scan<SoftArithmetic>(text);
-#endif
       EXPECT_EQ(value_of(scan_single(text).value), expected) << text;
     }
   }

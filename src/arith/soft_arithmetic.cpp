@@ -1,4 +1,4 @@
-#include "errors/soft_arithmetic.h"
+#include "arith/soft_arithmetic.h"
 
 namespace kelvor {
 

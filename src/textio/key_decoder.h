@@ -32,7 +32,7 @@
 
 #include "textio/line_editor.h"
 
-namespace kelvor::platform {
+namespace kelvor {
 
 // The keys that one byte (or the timeout) completed, in the order they were typed.
 struct DecodedKeys {
@@ -73,4 +73,4 @@ class KeyDecoder {
   bool unknown_ = false;  // an intermediate byte or too many parameter bytes: refused whatever the final byte
 };
 
-}  // namespace kelvor::platform
+}  // namespace kelvor

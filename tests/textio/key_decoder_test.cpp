@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "textio/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kelvor::platform {
+namespace kelvor {
 namespace {
 
 // Keys as readable tokens: a typed character as 'c' (or #hh when not printable), other keys by name.
@@ -214,4 +214,4 @@ TEST(KeyDecoder, ResetForgetsAPendingSequence) {
 }
 
 }  // namespace
-}  // namespace kelvor::platform
+}  // namespace kelvor

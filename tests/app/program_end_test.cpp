@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "e2e/run_kelvor.h"
-#include "errors/program_end.h"
+#include "app/program_end.h"
 
 namespace kelvor::test {
 namespace {

@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "errors/run_error.h"
-#include "errors/x87_arithmetic.h"
+#include "arith/x87_arithmetic.h"
 
 namespace kelvor {
 

@@ -1,4 +1,4 @@
-#include "errors/program_end.h"
+#include "app/program_end.h"
 
 #include <cstdio>
 

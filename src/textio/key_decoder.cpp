@@ -1,8 +1,8 @@
-#include "platform/key_decoder.h"
+#include "textio/key_decoder.h"
 
 #include <string_view>
 
-namespace kelvor::platform {
+namespace kelvor {
 
 namespace {
 
@@ -132,4 +132,4 @@ KeyCode KeyDecoder::csi_key(unsigned char final_byte) const {
   return KeyCode::kRefused;
 }
 
-}  // namespace kelvor::platform
+}  // namespace kelvor

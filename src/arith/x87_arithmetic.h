@@ -15,13 +15,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "errors/float_env.h"
 #include "errors/run_error.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#define KELVOR_HAVE_X87 1
+#if KELVOR_HAVE_X87
 static_assert(LDBL_MANT_DIG == 64, "x87 long double expected");
-#else
-#define KELVOR_HAVE_X87 0
 #endif
 
 namespace kelvor {

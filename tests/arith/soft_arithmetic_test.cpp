@@ -3,7 +3,7 @@
 // operation, store and fault with the coprocessor kind over millions of
 // operands.  KELVOR_SOFT_ARITHMETIC_SCALE=n in the environment runs n times as
 // many random cases (a long fuzzing run; the default is 1).
-#include "errors/soft_arithmetic.h"
+#include "arith/soft_arithmetic.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
-#include "errors/x87_arithmetic.h"
+#include "arith/x87_arithmetic.h"
 
 namespace kelvor {
 namespace {
