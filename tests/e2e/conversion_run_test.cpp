@@ -205,6 +205,18 @@ TEST(ConversionRun, ConsoleDeviceTakesTheTable) {
   EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("cons:") + kSmallTable + kEnd);
 }
 
+// With no terminal on standard input or output the screen is redirected
+// standard output, and what goes there is console output: the screen's line
+// end, a CR, arrives as CR LF.
+TEST(ConversionRun, ScreenDeviceOnRedirectedOutputEndsLinesWithCrLf) {
+  StartFolder dir;
+  dir.write("DATA.GAM", kSmallInput);
+  RunResult r = dir.run("data\r\nscrn:\r\n");
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("scrn:") + kSmallTable + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"DATA.GAM"});
+}
+
 TEST(ConversionRun, TheFrequencyIsWrittenAsItsSingle) {
   StartFolder dir;
   dir.write("DATA.GAM", "50\r\n14.20,0,0\r\n123456789,0,0\r\n0.5,0,-30\r\n");
