@@ -202,9 +202,10 @@ Condition create_condition(int error) {
 
 Condition io_condition(int error, bool char_device) {
   switch (error) {
+    // No room is a full disk; a device that reports it has failed.
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return Condition::kShortWrite;
+    case EFBIG: return char_device ? Condition::kDeviceFailure : Condition::kShortWrite;
     case EWOULDBLOCK:
     case ETXTBSY: return Condition::kSharing;
     case EACCES:
