@@ -91,6 +91,14 @@ Lookup find_entry(const std::string& directory, std::string_view component, std:
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// Whether a host path below the start folder is a folder.
+bool is_folder(const std::string& relative) {
+  int fd = open_beneath(relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return errno != ENOENT && errno != ENOTDIR;
+  close(fd);
+  return true;
+}
+
 // A last component NUL or CON, with or without an extension, is a device.
 const char* reserved_device(std::string_view component) {
   std::string_view stem = component.substr(0, component.find('.'));
@@ -113,8 +121,9 @@ Resolved resolve(std::string_view path) {
   for (;;) {
     while (i < path.size() && is_separator(path[i])) ++i;
     if (i >= path.size()) {
-      // The path names a directory, not a file.
-      r.condition = Condition::kDenied;
+      // The path ends in a separator, so it names a folder: no file to open.
+      // When there is no such folder, a directory of the path is missing.
+      r.condition = directory.empty() || is_folder(directory) ? Condition::kDenied : Condition::kPathNotFound;
       return r;
     }
     std::size_t end = i;
@@ -122,7 +131,8 @@ Resolved resolve(std::string_view path) {
     std::string_view component = path.substr(i, end - i);
     std::size_t next = end;
     while (next < path.size() && is_separator(path[next])) ++next;
-    bool last = next >= path.size();
+    // A component followed by a separator is a folder, even at the end.
+    bool last = end >= path.size();
     if (last && (r.device = reserved_device(component)) != nullptr) return r;
     std::string host;
     switch (find_entry(directory, component, host)) {
@@ -192,9 +202,10 @@ Condition create_condition(int error) {
 
 Condition io_condition(int error, bool char_device) {
   switch (error) {
+    // No room is a full disk; a device that reports it has failed.
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return Condition::kShortWrite;
+    case EFBIG: return char_device ? Condition::kDeviceFailure : Condition::kShortWrite;
     case EWOULDBLOCK:
     case ETXTBSY: return Condition::kSharing;
     case EACCES:

@@ -75,7 +75,7 @@ void remove_channel(Channel& channel) {
 
 // Closes and removes a channel whose write-out failed, then raises its error.
 [[noreturn]] void fail_write(Channel& channel, platform::Condition c, bool short_write) {
-  bool char_device = channel.char_device;
+  bool char_device = channel.char_device || channel.device != kFileChannel;
   remove_channel(channel);
   if (platform::is_device_failure(c)) raise_device_error(device_failure_of(c));
   if (char_device) raise_error(kDeviceIoError);

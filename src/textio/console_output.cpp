@@ -112,7 +112,8 @@ void console_beep() { platform::write_stdout("\a"); }
 
 void write_screen_device(std::string_view text) {
   if (!platform::have_screen()) {
-    platform::write_stdout(text);
+    // No terminal at all: the screen is redirected standard output.
+    write_console_text(text);
     return;
   }
   std::string out;

@@ -143,6 +143,36 @@ TEST(ConversionRun, FailedOutputOpeningsAskAgain) {
   EXPECT_EQ(dir.read("OUT"), kSmallTable);
 }
 
+// A name that ends in a separator names a folder, never a file: a file of
+// that name keeps its content and nothing is created.
+TEST(ConversionRun, AnOutputNameEndingInASeparatorIsRefused) {
+  struct Case {
+    std::string typed, shown;
+  };
+  const Case cases[] = {
+      {"out\\", "OUT\\"},            // OUT is a file
+      {"out/", "OUT/"},              // OUT is a file
+      {"new\\", "NEW\\"},            // nothing of that name
+      {"sub\\out\\", "SUB\\OUT\\"},  // in a folder, where nothing is
+      {"sub\\", "SUB\\"},            // the folder itself
+      {"sub\\x\\..", "SUB\\X\\.."},  // the folder by way of ".."
+  };
+  StartFolder dir;
+  dir.write("DATA.GAM", kSmallInput);
+  dir.write("OUT", "other content");
+  std::filesystem::create_directory(dir.path() / "SUB");
+  for (const Case& c : cases) {
+    RunResult r = dir.run("data\r\n" + c.typed + "\r\n\r\n");
+    EXPECT_EQ(r.out,
+              kStart + ask_input("data") + ask_output(c.typed) + output_failure(c.shown) + ask_output("") + kEnd)
+        << c.typed;
+    EXPECT_EQ(r.exit_code, 0) << c.typed;
+    EXPECT_EQ(dir.read("OUT"), "other content") << c.typed;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"DATA.GAM", "OUT", "SUB"})) << c.typed;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "SUB")) << c.typed;
+  }
+}
+
 TEST(ConversionRun, NothingIsReachedOutsideTheStartFolder) {
   StartFolder outside;
   outside.write("DATA.GAM", kSmallInput);
@@ -173,6 +203,18 @@ TEST(ConversionRun, ConsoleDeviceTakesTheTable) {
   dir.write("DATA.GAM", kSmallInput);
   RunResult r = dir.run("data\r\ncons:\r\n");
   EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("cons:") + kSmallTable + kEnd);
+}
+
+// With no terminal on standard input or output the screen is redirected
+// standard output, and what goes there is console output: the screen's line
+// end, a CR, arrives as CR LF.
+TEST(ConversionRun, ScreenDeviceOnRedirectedOutputEndsLinesWithCrLf) {
+  StartFolder dir;
+  dir.write("DATA.GAM", kSmallInput);
+  RunResult r = dir.run("data\r\nscrn:\r\n");
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("scrn:") + kSmallTable + kEnd);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"DATA.GAM"});
 }
 
 TEST(ConversionRun, TheFrequencyIsWrittenAsItsSingle) {

@@ -1,6 +1,7 @@
 // Faults of a real system, end to end: a read-only file system under the
 // output, a directory or a FIFO as the input, too few file handles, the
-// reserved names NUL and CON, and an input file beyond 2 GiB.
+// reserved names NUL and CON, devices that take no more bytes, and an input
+// file beyond 2 GiB.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -8,6 +9,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +212,61 @@ TEST(ReservedNames, ConInATerminalShowsTheTableAndPutsTheTerminalBack) {
                 "Con\n\"Freq MHz\",\"R ohms\",\"X ohms\"\n\n14,150,0\n14.1,29.99998,39.99998\n\n\n");
   EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
   EXPECT_FALSE(dir.exists("CON"));
+}
+
+// ---------------------------------------------------------------------------
+// A serial port and a printer that report "no space", as /dev/full does on
+// every write: a device failure, "Device I/O error", never a file's error.
+// In a mount namespace of the test's own, /dev is a fresh tmpfs holding the
+// few nodes a run needs, and /dev/full is bound over /dev/ttyS0 and
+// /dev/lp0, whether the machine has them or not.  The machine's /dev is not
+// touched.
+
+class FullDevices : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to bind /dev/full over the device nodes";
+    if (unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "cannot unshare the mount namespace";
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      GTEST_SKIP() << "cannot make the mounts private";
+    }
+    // The machine's /dev, still reachable through this handle once covered.
+    int old_dev = open("/dev", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(old_dev, 0);
+    if (mount("tmpfs", "/dev", "tmpfs", 0, "size=64k,mode=755") != 0) {
+      close(old_dev);
+      GTEST_SKIP() << "cannot mount a tmpfs over /dev";
+    }
+    mounted_ = true;
+    const std::string old = "/proc/self/fd/" + std::to_string(old_dev) + "/";
+    auto bind = [&](const std::string& source, const std::string& node) {
+      int fd = open(("/dev/" + node).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0) << node;
+      close(fd);
+      ASSERT_EQ(mount((old + source).c_str(), ("/dev/" + node).c_str(), nullptr, MS_BIND, nullptr), 0) << node;
+    };
+    for (const char* node : {"null", "zero", "full", "tty", "random", "urandom"}) bind(node, node);
+    bind("full", "ttyS0");
+    bind("full", "lp0");
+    close(old_dev);
+  }
+  void TearDown() override {
+    if (mounted_) umount2("/dev", MNT_DETACH);
+  }
+  bool mounted_ = false;
+};
+
+TEST_F(FullDevices, NoSpaceOnASerialPortOrAPrinterIsADeviceIoError) {
+  for (std::string device : {"com1:", "LPT1:", "lpt1:bin"}) {
+    StartFolder dir;
+    dir.write("DATA.GAM", kSmallInput);
+    RunResult r = dir.run("data\r\n" + device + "\r\n");
+    std::string expected = kStart + ask_input("data") + ask_output(device) + report("Device I/O error");
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected) << device;
+    EXPECT_EQ(r.out.size(), expected.size() + 11) << device;
+    EXPECT_EQ(r.exit_code, 255) << device;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"DATA.GAM"}) << device;
+  }
 }
 
 // ---------------------------------------------------------------------------
