@@ -151,7 +151,13 @@ int walk_beneath(int folder, std::string_view path, int flags, mode_t mode) {
 int open_beneath_folder(int folder, std::string_view path, int flags, mode_t mode) {
   if (!g_openat2_refused.load(std::memory_order_relaxed)) {
     int fd = openat2_beneath(folder, path, flags, mode);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EAGAIN)) return fd;
+    if (errno == EAGAIN) {
+      // openat2 could not rule out that a rename somewhere on the system
+      // let a ".." escape; the walk holds every folder it passes, so it
+      // answers for this opening.
+      return walk_beneath(folder, path, flags, mode);
+    }
     if (errno == ENOSYS) {
       g_openat2_refused.store(true, std::memory_order_relaxed);
     } else {

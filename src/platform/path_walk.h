@@ -22,8 +22,9 @@ namespace kelvor::platform {
 
 // openat(folder, path, flags, mode) below folder: openat2 while the system
 // takes it, else the walk; once openat2 has been refused, the walk for the
-// rest of the run.  The file descriptor, or -1 with errno set.  EINTR is
-// left to the caller.
+// rest of the run; the walk also where openat2 gives up with EAGAIN (a
+// rename anywhere on the system may have raced a "..").  The file
+// descriptor, or -1 with errno set.  EINTR is left to the caller.
 int open_beneath_folder(int folder, std::string_view path, int flags, mode_t mode);
 
 // The two ways on their own.  An empty path is the folder itself.

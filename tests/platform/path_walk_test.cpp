@@ -167,8 +167,15 @@ TEST_P(PathWalk, LinkCases) {
     GTEST_SKIP() << "openat2 is not available here";
   }
   for (const Case& c : kCases) {
-    int fd = GetParam() == Way::kOpenat2 ? openat2_beneath(tree.root_fd(), c.path, c.flags, 0644)
-                                         : walk_beneath(tree.root_fd(), c.path, c.flags, 0644);
+    int fd;
+    if (GetParam() == Way::kWalk) {
+      fd = walk_beneath(tree.root_fd(), c.path, c.flags, 0644);
+    } else {
+      // EAGAIN: a rename elsewhere on the machine may have raced a "..".
+      int tries = 0;
+      do fd = openat2_beneath(tree.root_fd(), c.path, c.flags, 0644);
+      while (fd < 0 && errno == EAGAIN && ++tries < 1000);
+    }
     int error = errno;
     if (c.opens == nullptr) {
       EXPECT_EQ(fd, -1) << c.path;
