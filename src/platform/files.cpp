@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/path_walk.h"
 #include "platform/signals.h"
 
 namespace kelvor::platform {
@@ -38,24 +37,12 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// openat below the start folder.  RESOLVE_BENEATH refuses every way out of
-// it, through "..", an absolute link or a link that climbs.
+// openat below the start folder, never leaving it, not even through a
+// symbolic link (see platform/path_walk.h).
 int open_beneath(const std::string& relative, int flags, mode_t mode) {
-  const char* path = relative.empty() ? "." : relative.c_str();
-  open_how how{};
-  how.flags = static_cast<std::uint64_t>(flags);
-  how.mode = (flags & O_CREAT) ? mode : 0;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   for (;;) {
-    long fd = syscall(SYS_openat2, g_start_folder, path, &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
-    if (errno == EINTR) {
-      check_pending_signal();
-      continue;
-    }
-    if (errno != ENOSYS) return -1;
-    int plain = openat(g_start_folder, path, flags, mode);
-    if (plain >= 0 || errno != EINTR) return plain;
+    int fd = open_beneath_folder(g_start_folder, relative, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
     check_pending_signal();
   }
 }
