@@ -1,5 +1,6 @@
-// kelvor in a real terminal: a detached tmux session of 80x25 on a private
-// server socket, typed at with send-keys and read with capture-pane.
+// kelvor in a real terminal: a detached tmux session (80x25 unless a test
+// asks for another width) on a private server socket, typed at with
+// send-keys and read with capture-pane.
 #pragma once
 
 #include <unistd.h>
@@ -44,12 +45,13 @@ class TmuxSession {
   // Starts kelvor in the folder; when it ends, the pane shows "[exit N]" and
   // the terminal settings before and after, and stays open.
   // before: put in front of the command (variables, a pipe); after: behind it (redirections).
-  explicit TmuxSession(const StartFolder& dir, const std::string& before = "", const std::string& after = "") {
+  explicit TmuxSession(const StartFolder& dir, const std::string& before = "", const std::string& after = "",
+                       int columns = 80) {
     static int count = 0;
     socket_ = "kelvor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     std::string script = "cd " + shell_quote(dir.path().string()) + " && stty -g > stty.before && " + before + " " +
                          KELVOR_BINARY + " " + after + "; rc=$?; stty -g > stty.after; echo \"[exit $rc]\"; sleep 600";
-    tmux("new-session -d -x 80 -y 25 -s k " + shell_quote(script));
+    tmux("new-session -d -x " + std::to_string(columns) + " -y 25 -s k " + shell_quote(script));
     tmux("set-option -t k status off");
   }
   ~TmuxSession() { tmux("kill-server"); }
@@ -77,6 +79,17 @@ class TmuxSession {
 
   std::string screen() const { return tmux("capture-pane -p -t k"); }
   std::string joined() const { return tmux("capture-pane -p -J -t k"); }
+  // One row of the screen, counted from 0, without the blanks at its end.
+  std::string row(int n) const {
+    std::string s = screen();
+    std::size_t at = 0;
+    for (int i = 0; i < n && at != std::string::npos; ++i) {
+      at = s.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return "";
+    return s.substr(at, s.find('\n', at) - at);
+  }
 
   // Polls until the screen holds the text; false after the timeout.
   // The pane drops blanks at the ends of its lines, so the text does too.
