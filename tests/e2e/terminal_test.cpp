@@ -192,16 +192,16 @@ TEST_F(Terminal, TheAnswerThatFillsTheBottomRowDoesNotScrollEarly) {
   std::string a(22, 'a');
   t.type(a);
   ASSERT_TRUE(t.wait_for(kInQ + a));
-  EXPECT_TRUE(t.wait_for("", 100));
   EXPECT_EQ(t.row(24), kInQ + a);
   EXPECT_EQ(t.row(23), "");
-  EXPECT_EQ(t.cursor(), "80,24\n");
+  EXPECT_TRUE(t.wait_for_cursor("80,24")) << t.cursor();
   // Left and End again: back after the last column, still no new row.
   t.keys("Left");
+  EXPECT_TRUE(t.wait_for_cursor("79,24")) << t.cursor();
   t.keys("End");
-  EXPECT_TRUE(t.wait_for("", 100));
+  EXPECT_TRUE(t.wait_for_cursor("80,24")) << t.cursor();
   EXPECT_EQ(t.row(24), kInQ + a);
-  EXPECT_EQ(t.cursor(), "80,24\n");
+  EXPECT_EQ(t.row(23), "");
   // Enter gives one line end: no empty row of its own before the empty line
   // that heads the failure message.
   t.keys("Enter");
@@ -213,13 +213,12 @@ TEST_F(Terminal, TheAnswerThatFillsTheBottomRowDoesNotScrollEarly) {
 TEST_F(Terminal, AQuestionThatFillsItsRowLeavesTheCursorThere) {
   TmuxSession t(dir_, "seq 30;", "", 58);  // the question and its blank are 58 wide
   ASSERT_TRUE(t.wait_for(kInQ));
-  EXPECT_TRUE(t.wait_for("", 100));
   EXPECT_EQ(t.row(23), "");
-  EXPECT_EQ(t.cursor(), "58,24\n");
+  EXPECT_TRUE(t.wait_for_cursor("58,24")) << t.cursor();
   t.type("da");
   ASSERT_TRUE(t.wait_for("\nda\n"));
   EXPECT_EQ(t.row(23), kInQ.substr(0, kInQ.size() - 1));
-  EXPECT_EQ(t.cursor(), "2,24\n");
+  EXPECT_TRUE(t.wait_for_cursor("2,24")) << t.cursor();
   t.keys("BSpace BSpace");  // the empty line: the cursor goes back after the question
   t.keys("Home");
   t.type("data");
@@ -240,7 +239,7 @@ TEST_F(Terminal, AWideTerminalBreaksRowsAtTheConsoleWidth) {
   t.type("Z");
   EXPECT_TRUE(t.wait_for(kInQ + "Z" + std::string(195, 'a') + "\naaaa\n"));
   EXPECT_EQ(t.row(1), "");
-  EXPECT_EQ(t.cursor(), "59,2\n");
+  EXPECT_TRUE(t.wait_for_cursor("59,2")) << t.cursor();
   t.keys("End");
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for("\naaaa\n\nUnable to open the input file Z" + std::string(199, 'A') + ".GAM\n"));
@@ -265,7 +264,7 @@ TEST_F(Terminal, BytesFromEightyHexAreOneCellEach) {
   t.type("Z");
   t.keys("BSpace BSpace BSpace");
   ASSERT_TRUE(t.wait_for(kInQ + "\u251C\u2310\u251C\u2310\n"));
-  EXPECT_EQ(t.cursor(), "62,2\n");
+  EXPECT_TRUE(t.wait_for_cursor("62,2")) << t.cursor();
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for(kOutQ));
   t.answer("out");
@@ -286,7 +285,7 @@ TEST_F(Terminal, TheEchoBesideRedirectedOutputFollowsTheTerminalWidth) {
   t.keys("Home");
   t.type("Z");
   EXPECT_TRUE(t.wait_for(row0 + "\n" + row1 + "\n"));
-  EXPECT_EQ(t.cursor(), "1,0\n");
+  EXPECT_TRUE(t.wait_for_cursor("1,0")) << t.cursor();
   t.keys("End");
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for(row0 + "\n" + row1 + "\n\n"));

@@ -107,6 +107,14 @@ class TmuxSession {
 
   // The cursor as tmux reports it: "column,row", both from 0.
   std::string cursor() const { return tmux("display-message -p -t k '#{cursor_x},#{cursor_y}'"); }
+  // Polls until the cursor stands at "column,row"; false after the timeout.
+  bool wait_for_cursor(const std::string& at, int timeout_ms = 5000) const {
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+      if (cursor() == at + "\n") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
 
  private:
   std::string socket_;
