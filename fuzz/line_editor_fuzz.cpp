@@ -15,7 +15,11 @@
 // the cursor and the mode as it must, and the changed-from mark tells the
 // truth.  Echo: after every redraw the model terminal shows exactly the line
 // after the question, erased beyond it, with the cursor at the cursor's
-// index and no wrap pending; the line end goes to column 0 of the row below.
+// index, or after the last column when that index starts a row at the end of
+// the line; no row is started below the line's last cell (on the bottom row
+// that would scroll), nothing is written past the line's width on a wider
+// terminal, and every byte is one glyph, never a C1 control; the line end
+// goes to column 0 of the row below.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,11 +42,19 @@ using kelvor::LineEditor;
 using kelvor::fuzz::escaped;
 using kelvor::fuzz::fail;
 
-// An xterm-like screen with unlimited rows, for the sequences the echo emits.
-// A cell holds the bytes of one glyph; the empty string is an erased cell.
+// The terminal behind a console of `width` columns: as wide, or wider (it
+// then does not wrap at `width`, and the echo starts the next row itself).
+constexpr unsigned kWiderBy = 3;
+
+// An xterm-like screen, for the sequences the echo emits, whose cursor stands
+// on its bottom row: a move down stops at the lowest row reached so far, and
+// only printing past the last column or a line feed starts a new one.  A cell
+// holds the bytes of one glyph; the empty string is an erased cell.  It is
+// `width` columns wide, or wider when the echo must start its rows itself.
 class ModelTerminal {
  public:
-  ModelTerminal(unsigned width, unsigned question_cells) : width_(width) {
+  ModelTerminal(unsigned width, bool wider, unsigned question_cells)
+      : limit_(width), width_(wider ? width + kWiderBy : width) {
     for (unsigned i = 0; i < question_cells; ++i) print("q");
   }
 
@@ -56,7 +68,7 @@ class ModelTerminal {
         pending_ = false;
         ++i;
       } else if (c == '\n') {
-        ++row_;
+        new_row();
         pending_ = false;
         ++i;
       } else if (c == '\b') {
@@ -66,10 +78,14 @@ class ModelTerminal {
       } else if (c < 0x20) {
         fail("the echo sent control byte %02X", c);
       } else {
-        // The glyphs of control bytes are the only 3-byte sequences the echo sends (their lead byte E2 is
-        // never typed here).
-        const std::size_t n = c == 0xE2 ? 3 : 1;
+        // One glyph: a byte below 80 hex, or one UTF-8 sequence that is no C1 control.
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : 0;
+        if (n == 0) fail("a raw byte %02X in \"%s\"", c, escaped(bytes).c_str());
         if (i + n > bytes.size()) fail("a glyph cut short in \"%s\"", escaped(bytes).c_str());
+        for (std::size_t k = 1; k < n; ++k) {
+          if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) fail("a broken glyph");
+        }
+        if (c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) fail("a C1 control");
         print(bytes.substr(i, n));
         i += n;
       }
@@ -81,6 +97,7 @@ class ModelTerminal {
     return row < rows_.size() && col < rows_[row].size() ? rows_[row][col] : erased;
   }
   std::size_t rows() const { return rows_.size(); }
+  std::size_t lowest_row() const { return lowest_; }
   std::size_t row() const { return row_; }
   unsigned col() const { return col_; }
   bool pending() const { return pending_; }
@@ -92,12 +109,18 @@ class ModelTerminal {
     return rows_[row][col];
   }
 
+  void new_row() {
+    ++row_;
+    if (row_ > lowest_) lowest_ = row_;
+  }
+
   void print(std::string_view glyph) {
     if (pending_) {
-      ++row_;
+      new_row();
       col_ = 0;
       pending_ = false;
     }
+    if (col_ >= limit_) fail("a cell written past column %u of a wider terminal", limit_);
     at(row_, col_) = std::string(glyph);
     if (col_ + 1 == width_) {
       pending_ = true;
@@ -120,7 +143,7 @@ class ModelTerminal {
     pending_ = false;
     switch (bytes[j]) {
       case 'A': row_ = n > row_ ? 0 : row_ - n; break;
-      case 'B': row_ += n; break;
+      case 'B': row_ = row_ + n > lowest_ ? lowest_ : row_ + n; break;
       case 'C': col_ = col_ + n >= width_ ? width_ - 1 : col_ + static_cast<unsigned>(n); break;
       case 'J':
         if (digits) fail("ESC [ %zu J", n);
@@ -133,9 +156,9 @@ class ModelTerminal {
     return j + 1;
   }
 
-  unsigned width_;
+  unsigned limit_, width_;
   std::vector<std::vector<std::string>> rows_;
-  std::size_t row_ = 0;
+  std::size_t row_ = 0, lowest_ = 0;
   unsigned col_ = 0;
   bool pending_ = false;
 };
@@ -157,9 +180,8 @@ const std::string& glyph(char c) {
 // One question: the editor, the echo and the screen, driven as line entry drives them.
 class Session {
  public:
-  Session(unsigned width, unsigned start)
-      : width_(width), start_(start), echo_(start, width), screen_(width, start) {
-    screen_.write(echo_.begin());
+  Session(unsigned width, bool wider, unsigned start)
+      : width_(width), start_(start), wider_(wider), echo_(start, width, !wider), screen_(width, wider, start) {
     check_screen("begin");
   }
 
@@ -286,10 +308,16 @@ class Session {
            after, what, index, width_, start_, escaped(line).c_str(), editor_.cursor(), screen_.row(),
            screen_.col(), screen_.pending() ? " wrap pending" : "");
     };
-    if (screen_.pending() || screen_.row() != row_of(editor_.cursor()) ||
-        screen_.col() != col_of(editor_.cursor())) {
-      wrong("the terminal cursor is elsewhere", editor_.cursor());
-    }
+    const std::size_t cursor = editor_.cursor();
+    const bool at = !screen_.pending() && screen_.row() == row_of(cursor) && screen_.col() == col_of(cursor);
+    // The deferred wrap: after the last column of the row above, with no new row started.
+    const bool after_last = cursor == line.size() && start_ + cursor > 0 && col_of(cursor) == 0 &&
+                            screen_.row() + 1 == row_of(cursor) &&
+                            (wider_ ? !screen_.pending() && screen_.col() == width_
+                                    : screen_.pending() && screen_.col() == width_ - 1);
+    if (!at && !after_last) wrong("the terminal cursor is elsewhere", cursor);
+    if (!line.empty() && row_of(line.size() - 1) > rows_needed_) rows_needed_ = row_of(line.size() - 1);
+    if (screen_.lowest_row() > rows_needed_) wrong("a row was started below the line", line.size());
     for (unsigned c = 0; c < start_ && c < width_; ++c) {
       if (screen_.cell(0, c) != "q") wrong("the question was overwritten", c);
     }
@@ -306,7 +334,7 @@ class Session {
     const std::size_t cursor = editor_.cursor(), length = editor_.line().size();
     // At the end of a line that filled its last column the terminal cursor already stands on the row below.
     const bool wrapped = cursor == length && start_ + length > 0 && col_of(length) == 0;
-    screen_.write(echo_.line_end(cursor, length));
+    screen_.write(echo_.line_end());
     const std::size_t row = wrapped ? row_of(cursor) : row_of(cursor) + 1;
     if (screen_.pending() || screen_.col() != 0 || screen_.row() != row) {
       fail("the line end went to row %zu col %u, not row %zu (width %u, start %u, cursor %zu, length %zu)",
@@ -315,30 +343,25 @@ class Session {
   }
 
   unsigned width_, start_;
+  bool wider_;
+  std::size_t rows_needed_ = 0;  // the lowest row that a line has filled so far
   LineEditor editor_;
   LineEcho echo_;
   ModelTerminal screen_;
   std::string shown_;
 };
 
-// A byte the model cannot place: a glyph's lead byte.
-unsigned char typed(unsigned char c) { return c == 0xE2 ? '#' : c; }
-
-Key model_key(Key key) {
-  if (key.code == KeyCode::kChar) key.ch = typed(key.ch);
-  return key;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  // Terminal widths 1..254 as the console takes them; the answer starts after a question that may fill its
-  // row.
+  // Terminal widths 1..254 as the console takes them, on a terminal as wide or wider; the answer starts after
+  // a question that may fill its row.
   const unsigned width = 1 + data[0] % 254;
   const unsigned start = data[1] % (width + 1);
+  const bool wider = (data[1] / (width + 1)) % 2 == 1;
   std::size_t i = 2;
-  std::optional<Session> session(std::in_place, width, start);
+  std::optional<Session> session(std::in_place, width, wider, start);
   kelvor::KeyDecoder decoder;
   while (i < size) {
     const unsigned control = data[i++];
@@ -351,10 +374,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const unsigned char byte = data[i++];
       for (unsigned n = 0; n < count && open; ++n) {
         if (kind == 0) {
-          open = session->feed(model_key(kelvor::key_of_byte(byte)), redraw);
+          open = session->feed(kelvor::key_of_byte(byte), redraw);
         } else {
           for (const Key& k : decoder.feed(byte)) {
-            if (open) open = session->feed(model_key(k), redraw);
+            if (open) open = session->feed(k, redraw);
           }
         }
       }
@@ -362,12 +385,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       session->commit();
     } else {
       for (const Key& k : decoder.timeout()) {
-        if (open) open = session->feed(model_key(k), redraw);
+        if (open) open = session->feed(k, redraw);
       }
     }
     if (!open) {
       // The next question: a fresh line on a fresh screen.
-      session.emplace(width, start);
+      session.emplace(width, wider, start);
       decoder.reset();
     }
   }

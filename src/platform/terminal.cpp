@@ -20,6 +20,7 @@ namespace {
 bool g_stdin_console = false;
 bool g_stdout_console = false;
 int g_columns = 80;
+int g_screen_columns = 80;
 int g_screen = -1;         // where the screen's bytes go
 int g_keyboard = -1;       // the terminal keys are read from
 bool g_have_saved = false;
@@ -73,17 +74,19 @@ void init_console() {
   }
   if (g_stdout_console) {
     g_screen = STDOUT_FILENO;
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) g_columns = ws.ws_col > 254 ? 254 : ws.ws_col;
   } else if (g_stdin_console) {
     g_screen = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (g_screen < 0) g_screen = STDIN_FILENO;
   }
+  winsize ws{};
+  if (g_screen >= 0 && ioctl(g_screen, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) g_screen_columns = ws.ws_col;
+  if (g_stdout_console) g_columns = g_screen_columns > 254 ? 254 : g_screen_columns;
 }
 
 bool stdin_is_console() { return g_stdin_console; }
 bool stdout_is_console() { return g_stdout_console; }
 int console_columns() { return g_columns; }
+int screen_columns() { return g_screen_columns; }
 
 void write_stdout(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
 

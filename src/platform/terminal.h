@@ -15,6 +15,10 @@ bool stdout_is_console();
 // The console's line width: the terminal's columns at start-up (at most 254,
 // 80 when the query fails) when standard output is a terminal, else 80.
 int console_columns();
+// The columns of the terminal that write_screen() reaches, at start-up: not
+// limited to 254, and known also when standard output is redirected; 80 when
+// the query fails or there is no such terminal.
+int screen_columns();
 
 // Standard output; write errors (a closed pipe) are ignored.
 void write_stdout(std::string_view bytes);

@@ -10,6 +10,7 @@ namespace {
 
 bool g_on_screen = false;
 unsigned g_width = 80;
+bool g_terminal_wraps = true;  // false on a terminal wider than the console
 unsigned g_screen_column = 0;     // screen: 0..width
 std::uint8_t g_redirected_column = 0;
 
@@ -21,6 +22,28 @@ constexpr const char* kGlyphs[32] = {
     "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
 };
 
+// Code page 437 glyphs of the bytes from 128 up, in UTF-8: one cell each, so
+// that a byte of an answer or a name is one cell on the screen whatever the
+// terminal's character set, and no byte 80-9F reaches the terminal raw.
+constexpr const char* kHighGlyphs[128] = {
+    "\u00C7", "\u00FC", "\u00E9", "\u00E2", "\u00E4", "\u00E0", "\u00E5", "\u00E7",
+    "\u00EA", "\u00EB", "\u00E8", "\u00EF", "\u00EE", "\u00EC", "\u00C4", "\u00C5",
+    "\u00C9", "\u00E6", "\u00C6", "\u00F4", "\u00F6", "\u00F2", "\u00FB", "\u00F9",
+    "\u00FF", "\u00D6", "\u00DC", "\u00A2", "\u00A3", "\u00A5", "\u20A7", "\u0192",
+    "\u00E1", "\u00ED", "\u00F3", "\u00FA", "\u00F1", "\u00D1", "\u00AA", "\u00BA",
+    "\u00BF", "\u2310", "\u00AC", "\u00BD", "\u00BC", "\u00A1", "\u00AB", "\u00BB",
+    "\u2591", "\u2592", "\u2593", "\u2502", "\u2524", "\u2561", "\u2562", "\u2556",
+    "\u2555", "\u2563", "\u2551", "\u2557", "\u255D", "\u255C", "\u255B", "\u2510",
+    "\u2514", "\u2534", "\u252C", "\u251C", "\u2500", "\u253C", "\u255E", "\u255F",
+    "\u255A", "\u2554", "\u2569", "\u2566", "\u2560", "\u2550", "\u256C", "\u2567",
+    "\u2568", "\u2564", "\u2565", "\u2559", "\u2558", "\u2552", "\u2553", "\u256B",
+    "\u256A", "\u2518", "\u250C", "\u2588", "\u2584", "\u258C", "\u2590", "\u2580",
+    "\u03B1", "\u00DF", "\u0393", "\u03C0", "\u03A3", "\u03C3", "\u00B5", "\u03C4",
+    "\u03A6", "\u0398", "\u03A9", "\u03B4", "\u221E", "\u03C6", "\u03B5", "\u2229",
+    "\u2261", "\u00B1", "\u2265", "\u2264", "\u2320", "\u2321", "\u00F7", "\u2248",
+    "\u00B0", "\u2219", "\u00B7", "\u221A", "\u207F", "\u00B2", "\u25A0", "\u00A0",
+};
+
 void screen_new_line(unsigned& column, std::string& out) {
   out += "\r\n";
   column = 0;
@@ -28,12 +51,20 @@ void screen_new_line(unsigned& column, std::string& out) {
 
 }  // namespace
 
-void render_screen_text(std::string_view text, unsigned width, unsigned& column, std::string& out) {
+void render_screen_text(std::string_view text, unsigned width, unsigned& column, std::string& out,
+                        bool terminal_wraps) {
+  // Past the last column the next cell starts a new row: the terminal's own
+  // deferred wrap, or a line end of ours on a terminal wider than the console.
+  auto wrap = [&] {
+    if (column < width) return;
+    if (!terminal_wraps) out += "\r\n";
+    column = 0;
+  };
   for (unsigned char c : text) {
     switch (c) {
       case 7: out += '\a'; continue;
       case 9: {
-        if (column >= width) column = 0;
+        wrap();
         unsigned next = (column / 8 + 1) * 8;
         if (next > width) next = width;
         out.append(next - column, ' ');
@@ -50,12 +81,13 @@ void render_screen_text(std::string_view text, unsigned width, unsigned& column,
       case 31: out += "\x1b[B"; continue;
       default: break;
     }
-    // The terminal wraps by itself once the cursor has passed the last column.
-    if (column >= width) column = 0;
+    wrap();
     if (c < 32) {
       out += kGlyphs[c];
     } else if (c == 0x7F) {
       out += "\u2302";  // a terminal shows DEL as nothing: its glyph keeps one cell
+    } else if (c >= 0x80) {
+      out += kHighGlyphs[c - 0x80];
     } else {
       out += static_cast<char>(c);
     }
@@ -66,6 +98,7 @@ void render_screen_text(std::string_view text, unsigned width, unsigned& column,
 void init_console_output() {
   g_on_screen = platform::stdout_is_console();
   g_width = static_cast<unsigned>(platform::console_columns());
+  g_terminal_wraps = !g_on_screen || platform::screen_columns() <= platform::console_columns();
   g_screen_column = 0;
   g_redirected_column = 0;
 }
@@ -74,7 +107,7 @@ void write_console_text(std::string_view text) {
   if (text.empty()) return;
   if (g_on_screen) {
     std::string out;
-    render_screen_text(text, g_width, g_screen_column, out);
+    render_screen_text(text, g_width, g_screen_column, out, g_terminal_wraps);
     platform::write_screen(out);
     return;
   }
@@ -117,7 +150,7 @@ void write_screen_device(std::string_view text) {
     return;
   }
   std::string out;
-  render_screen_text(text, g_width, g_screen_column, out);
+  render_screen_text(text, g_width, g_screen_column, out, g_terminal_wraps);
   platform::write_screen(out);
 }
 
@@ -125,5 +158,10 @@ bool console_on_screen() { return g_on_screen; }
 unsigned screen_column() { return g_screen_column; }
 void set_screen_column(unsigned column) { g_screen_column = column; }
 unsigned screen_width() { return g_width; }
+
+EchoLayout echo_layout() {
+  if (g_on_screen) return {g_width, g_terminal_wraps};
+  return {static_cast<unsigned>(platform::screen_columns()), true};
+}
 
 }  // namespace kelvor

@@ -30,9 +30,22 @@ unsigned screen_column();
 void set_screen_column(unsigned column);
 unsigned screen_width();
 
+// How the echo of a typed line is laid out on the terminal: on the screen at
+// the console's width, which a terminal wider than 254 columns does not wrap
+// at by itself; beside redirected standard output at the width of the
+// keyboard's terminal, which wraps there.
+struct EchoLayout {
+  unsigned width;
+  bool terminal_wraps;
+};
+EchoLayout echo_layout();
+
 // The byte string that shows a text on the terminal, with the control bytes
-// that a file name may hold as their glyphs; appended to out.  Advances the
-// column as the screen would.  Pure.
-void render_screen_text(std::string_view text, unsigned width, unsigned& column, std::string& out);
+// that a file name may hold and the bytes from 128 up as their code page 437
+// glyphs, one cell each; appended to out.  Advances the column as the screen
+// would; where the terminal does not wrap at the width itself, a line end
+// starts the next row.  Pure.
+void render_screen_text(std::string_view text, unsigned width, unsigned& column, std::string& out,
+                        bool terminal_wraps = true);
 
 }  // namespace kelvor

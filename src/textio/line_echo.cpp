@@ -20,20 +20,43 @@ void append_cells(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string LineEcho::begin() const {
-  // Out of a deferred wrap left by the text before the answer.
-  return start_ >= width_ ? std::string(" \b") : std::string();
+LineEcho::LineEcho(unsigned start, unsigned width, bool terminal_wraps)
+    : start_(start), width_(width == 0 ? 80 : width), terminal_wraps_(terminal_wraps) {
+  if (start_ > width_) start_ = width_;
+  after_last_ = start_ == width_;
 }
 
-void LineEcho::move(std::string& out, std::size_t to) {
-  std::size_t from_row = row(cursor_), to_row = row(to);
+// Moves the terminal cursor to an index on a row already drawn on.
+void LineEcho::place(std::string& out, std::size_t to) {
+  std::size_t from_row = cursor_row(), to_row = row(to);
   if (to_row < from_row) append_count(out, from_row - to_row, 'A');
   if (to_row > from_row) append_count(out, to_row - from_row, 'B');
-  if (column(to) != column(cursor_) || to_row != from_row) {
+  if (after_last_ || column(to) != column(cursor_) || to_row != from_row) {
     out += '\r';
     if (column(to) > 0) append_count(out, column(to), 'C');
   }
   cursor_ = to;
+  after_last_ = false;
+}
+
+void LineEcho::move(std::string& out, std::size_t to) {
+  if (to == cursor_) return;
+  if (row(to) > rows_reached_ && to > 0 && to <= line_.size()) {
+    // The end of a line that filled its last row: after the last column.
+    place(out, to - 1);
+    put(out, to - 1);
+    return;
+  }
+  place(out, to);
+}
+
+// Writes the cell of an index, with the cursor standing at that index.
+void LineEcho::put(std::string& out, std::size_t index) {
+  if (after_last_ && !terminal_wraps_) out += "\r\n";
+  append_cells(out, std::string_view(line_).substr(index, 1));
+  if (row(index) > rows_reached_) rows_reached_ = row(index);
+  cursor_ = index + 1;
+  after_last_ = column(cursor_) == 0;
 }
 
 std::string LineEcho::move_to(std::size_t index) {
@@ -44,25 +67,30 @@ std::string LineEcho::move_to(std::size_t index) {
 
 std::string LineEcho::redraw(std::string_view line, std::size_t from, std::size_t old_length, std::size_t cursor) {
   std::string out;
+  // The cells before `from` are the same in the old line and the new.
+  line_.assign(line);
   if (from > line.size()) from = line.size();
   move(out, from);
-  append_cells(out, line.substr(from));
-  cursor_ = line.size();
-  if (line.size() > from && column(line.size()) == 0) out += " \b";
-  if (old_length > line.size()) out += "\x1b[J";
+  for (std::size_t i = from; i < line.size(); ++i) put(out, i);
+  if (old_length > line.size()) {
+    // Out of a deferred wrap first, so that the erase spares the last cell;
+    // the old line reached this row, so the cursor can go down to it.
+    place(out, line.size());
+    out += "\x1b[J";
+  }
   move(out, cursor);
   return out;
 }
 
-unsigned LineEcho::column_after(std::size_t index, std::size_t length) const {
-  if (index == length && start_ + index > 0 && column(index) == 0) return width_;
-  return static_cast<unsigned>(column(index));
+unsigned LineEcho::column_after() const {
+  return after_last_ ? width_ : static_cast<unsigned>(column(cursor_));
 }
 
-std::string LineEcho::line_end(std::size_t index, std::size_t length) const {
-  // At the end of a line that filled its last column the cursor has already
-  // passed onto the next row: the line end moves only once.
-  return column_after(index, length) == width_ ? std::string("\r") : std::string("\r\n");
+std::string LineEcho::line_end() const {
+  // At the end of a line shortened back to a row boundary the cursor already
+  // stands at the start of the row below the last column.
+  bool at_row_start = !after_last_ && cursor_ == line_.size() && start_ + cursor_ > 0 && column(cursor_) == 0;
+  return at_row_start ? std::string("\r") : std::string("\r\n");
 }
 
 bool cut_answer(std::string_view line, std::string& text) {

@@ -1,19 +1,22 @@
 // The echo of an answer line on the terminal.  Pure: it returns the bytes
 // that bring the screen up to date, and the driver writes them at once.
 //
-// The answer starts at column `start` (0-based) of its first screen row and
-// the terminal wraps it at `width` columns.  Index i of the line stands at
-// row (start + i) / width, column (start + i) % width, counted from that first
-// row.  Between redraws the terminal cursor always stands exactly at the
-// cursor's index: where text ends in the last column, a blank and a
-// backspace step over the terminal's deferred wrap, so that no later move or
-// erase has to reckon with it.
+// The answer starts at column `start` (0-based) of its first screen row, and
+// rows are `width` columns wide.  Index i of the line stands at row
+// (start + i) / width, column (start + i) % width, counted from that first
+// row.  Where a character fills the last column the terminal cursor stays
+// after it, the deferred wrap, with no new row started: on the bottom row the
+// screen scrolls only when the next character comes.  A terminal that wraps
+// at `width` itself starts that row on its own; on one wider than `width`
+// the echo writes the line end.  Moves never go below the rows the line has
+// reached, since a move down does not scroll: the cursor goes back after a
+// last column by writing that column's cell again.
 //
 // Sequences emitted:
 //   ESC [ n A, ESC [ n B   cursor n rows up, down
 //   CR, ESC [ n C          column 0, then n columns right
 //   ESC [ J                erase from the cursor to the end of the screen
-//   blank BS               out of the deferred wrap onto the next row
+//   CR LF                  the next row, on a terminal wider than `width`
 #pragma once
 
 #include <cstddef>
@@ -24,36 +27,40 @@ namespace kelvor {
 
 class LineEcho {
  public:
-  // start may equal width: the text before the answer filled its row.
-  LineEcho(unsigned start, unsigned width) : start_(start), width_(width == 0 ? 80 : width) {}
-
-  // Bytes that make a terminal cursor standing at the end of the text before
-  // the answer stand at index 0.
-  std::string begin() const;
+  // start may equal width: the text before the answer filled its row and the
+  // cursor stands after its last column.
+  LineEcho(unsigned start, unsigned width, bool terminal_wraps = true);
 
   // Redraws the line from index `from` (old_length: the length shown before),
   // then puts the cursor at `cursor`.
   std::string redraw(std::string_view line, std::size_t from, std::size_t old_length, std::size_t cursor);
 
-  // Puts the cursor at an index.
+  // Puts the cursor at an index of the line last drawn.
   std::string move_to(std::size_t index);
 
-  // The screen column that console output goes on with after the cursor was
-  // left at an index: equal to the width when the line ended in the last
-  // column and the cursor is at its end (the deferred wrap).
-  unsigned column_after(std::size_t index, std::size_t length) const;
+  // The screen column that console output goes on with from where the cursor
+  // stands: the width while it stands after the last column (the deferred
+  // wrap).
+  unsigned column_after() const;
 
-  // The end of line after the answer, with the cursor at `index`.
-  std::string line_end(std::size_t index, std::size_t length) const;
-
+  // The end of line after the answer, from where the cursor stands: one line
+  // end, also after a last column.
+  std::string line_end() const;
 
  private:
   std::size_t row(std::size_t index) const { return (start_ + index) / width_; }
   std::size_t column(std::size_t index) const { return (start_ + index) % width_; }
+  std::size_t cursor_row() const { return row(cursor_) - (after_last_ ? 1 : 0); }
+  void place(std::string& out, std::size_t to);
   void move(std::string& out, std::size_t to);
+  void put(std::string& out, std::size_t index);
 
   unsigned start_, width_;
-  std::size_t cursor_ = 0;
+  bool terminal_wraps_;
+  std::string line_;              // the line as drawn
+  std::size_t cursor_ = 0;        // the index the terminal cursor stands at
+  bool after_last_ = false;       // ... in the deferred wrap after the cell before it
+  std::size_t rows_reached_ = 0;  // the lowest row drawn on so far
 };
 
 // Cuts the one text out of an answer line; false when the line must be

@@ -24,12 +24,11 @@ struct Destinations {
 class AnswerReader {
  public:
   explicit AnswerReader(const Destinations& d)
-      : d_(d), echo_(d.stdout_screen ? screen_column() : 0, screen_width()) {}
+      : d_(d), echo_(d.stdout_screen ? screen_column() : 0, echo_layout().width, echo_layout().terminal_wraps) {}
 
   // Reads keys until Enter; the line as it stands then.
   std::string_view read() {
     editor_.reset();
-    if (d_.echo()) show(echo_.begin());
     if (d_.keyboard) {
       read_keyboard();
       platform::leave_raw_mode();
@@ -43,7 +42,7 @@ class AnswerReader {
     std::string_view line = editor_.line();
     std::size_t cursor = editor_.cursor();
     if (d_.stdout_screen) {
-      platform::write_screen(echo_.line_end(cursor, line.size()));
+      platform::write_screen(echo_.line_end());
       set_screen_column(0);
       return;
     }
@@ -53,7 +52,7 @@ class AnswerReader {
     write_console_line_end();
     if (d_.keyboard && platform::have_screen()) {
       std::string out = echo_.redraw(line, 0, line.size(), line.size());
-      out += echo_.line_end(line.size(), line.size());
+      out += echo_.line_end();
       platform::write_screen(out);
     }
   }
@@ -76,7 +75,7 @@ class AnswerReader {
       show(echo_.redraw(line, from, shown_length_, editor_.cursor()));
     }
     shown_length_ = line.size();
-    if (d_.stdout_screen) set_screen_column(echo_.column_after(editor_.cursor(), line.size()));
+    if (d_.stdout_screen) set_screen_column(echo_.column_after());
   }
 
   // true when the line has ended (Enter).
@@ -99,7 +98,7 @@ class AnswerReader {
     redraw();
     std::string_view line = editor_.line();
     if (d_.echo()) show(echo_.move_to(line.size()));
-    if (d_.stdout_screen) set_screen_column(echo_.column_after(line.size(), line.size()));
+    if (d_.stdout_screen) set_screen_column(echo_.column_after());
     platform::leave_raw_mode();
     throw BreakRequest{};
   }

@@ -182,6 +182,120 @@ TEST_F(Terminal, RedirectedOutputGetsTheAnswersAndTheScreenTheEcho) {
   EXPECT_EQ(dir_.read("OUT"), kSmallTable);
 }
 
+// A character in the last column leaves the terminal's cursor after it
+// (cursor_x equal to the width) with no new row started: on the bottom row
+// the screen does not scroll until the next character or the line end.
+TEST_F(Terminal, TheAnswerThatFillsTheBottomRowDoesNotScrollEarly) {
+  TmuxSession t(dir_, "seq 30;");  // the question comes on the bottom row
+  ASSERT_TRUE(t.wait_for(kInQ));
+  ASSERT_EQ(t.row(24), kInQ.substr(0, kInQ.size() - 1));
+  std::string a(22, 'a');
+  t.type(a);
+  ASSERT_TRUE(t.wait_for(kInQ + a));
+  EXPECT_EQ(t.row(24), kInQ + a);
+  EXPECT_EQ(t.row(23), "");
+  EXPECT_TRUE(t.wait_for_cursor("80,24")) << t.cursor();
+  // Left and End again: back after the last column, still no new row.
+  t.keys("Left");
+  EXPECT_TRUE(t.wait_for_cursor("79,24")) << t.cursor();
+  t.keys("End");
+  EXPECT_TRUE(t.wait_for_cursor("80,24")) << t.cursor();
+  EXPECT_EQ(t.row(24), kInQ + a);
+  EXPECT_EQ(t.row(23), "");
+  // Enter gives one line end: no empty row of its own before the empty line
+  // that heads the failure message.
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kInQ + a + "\n\n" + failure(std::string(22, 'A')) + "\n\n" + kInQ));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+TEST_F(Terminal, AQuestionThatFillsItsRowLeavesTheCursorThere) {
+  TmuxSession t(dir_, "seq 30;", "", 58);  // the question and its blank are 58 wide
+  ASSERT_TRUE(t.wait_for(kInQ));
+  EXPECT_EQ(t.row(23), "");
+  EXPECT_TRUE(t.wait_for_cursor("58,24")) << t.cursor();
+  t.type("da");
+  ASSERT_TRUE(t.wait_for("\nda\n"));
+  EXPECT_EQ(t.row(23), kInQ.substr(0, kInQ.size() - 1));
+  EXPECT_TRUE(t.wait_for_cursor("2,24")) << t.cursor();
+  t.keys("BSpace BSpace");  // the empty line: the cursor goes back after the question
+  t.keys("Home");
+  t.type("data");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kInQ.substr(0, kInQ.size() - 1) + "\ndata\n" + kOutQ));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+// The console is 254 wide on a wider terminal, which does not wrap there: the
+// program starts the next screen row itself, for the echo and for printed text.
+TEST_F(Terminal, AWideTerminalBreaksRowsAtTheConsoleWidth) {
+  TmuxSession t(dir_, "", "", 300);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.type(std::string(200, 'a'));  // 196 fit after the question
+  ASSERT_TRUE(t.wait_for("\naaaa\n"));
+  t.keys("Home");
+  t.type("Z");
+  EXPECT_TRUE(t.wait_for(kInQ + "Z" + std::string(195, 'a') + "\naaaa\n"));
+  EXPECT_EQ(t.row(1), "");
+  EXPECT_TRUE(t.wait_for_cursor("59,2")) << t.cursor();
+  t.keys("End");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("\naaaa\n\nUnable to open the input file Z" + std::string(199, 'A') + ".GAM\n"));
+  // A name that does not fit goes on a row of its own and breaks at 254.
+  std::string name(251, 'b');
+  t.answer(name);
+  ASSERT_TRUE(t.wait_for("\nUnable to open the input file\n" + std::string(251, 'B') + ".GA\nM\n"));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+// Each byte of the answer is one cell: a UTF-8 character typed at the
+// terminal shows as its bytes' code page 437 glyphs, and the name keeps the
+// bytes as typed.
+TEST_F(Terminal, BytesFromEightyHexAreOneCellEach) {
+  dir_.write("\xC3\xA9\xC3\xA9.GAM", kSmallInput);
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.type("\xC3\xA9\xC3\xA9");
+  t.type("ABC");
+  t.keys("Left");
+  t.type("Z");
+  t.keys("BSpace BSpace BSpace");
+  ASSERT_TRUE(t.wait_for(kInQ + "\u251C\u2310\u251C\u2310\n"));
+  EXPECT_TRUE(t.wait_for_cursor("62,2")) << t.cursor();
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(kOutQ));
+  t.answer("out");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+  EXPECT_EQ(dir_.read("OUT"), kSmallTable);
+}
+
+// With standard output redirected the echo goes to the terminal, laid out at
+// the terminal's own width; the redirected console keeps its 80 columns.
+TEST_F(Terminal, TheEchoBesideRedirectedOutputFollowsTheTerminalWidth) {
+  TmuxSession t(dir_, "", ">log.txt", 40);
+  for (int waited = 0; dir_.read("log.txt").find(kInQ) == std::string::npos && waited < 5000; waited += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string row0 = std::string(1, 'Z') + std::string(39, 'a'), row1(20, 'a');
+  t.type(std::string(60, 'a'));
+  ASSERT_TRUE(t.wait_for("\n" + row1 + "\n"));
+  t.keys("Home");
+  t.type("Z");
+  EXPECT_TRUE(t.wait_for(row0 + "\n" + row1 + "\n"));
+  EXPECT_TRUE(t.wait_for_cursor("1,0")) << t.cursor();
+  t.keys("End");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(row0 + "\n" + row1 + "\n\n"));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("[exit 0]"));
+  EXPECT_EQ(dir_.read("log.txt"), "\r\n\r\n" + kInQ + row0 + row1 + "\r\n\r\nUnable to open the input file \r\nZ" +
+                                      std::string(59, 'A') + ".GAM\r\n\r\n" + kInQ + "\r\n\r\n\r\n");
+  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), row0 + "\n" + row1 + "\n\n");
+}
+
 // The input file is first read once the table is under way, as without the
 // threads that read it ahead: a change made while the output question waits
 // is in the table.

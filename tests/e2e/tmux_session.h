@@ -1,5 +1,6 @@
-// kelvor in a real terminal: a detached tmux session of 80x25 on a private
-// server socket, typed at with send-keys and read with capture-pane.
+// kelvor in a real terminal: a detached tmux session (80x25 unless a test
+// asks for another width) on a private server socket, typed at with
+// send-keys and read with capture-pane.
 #pragma once
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -44,12 +46,15 @@ class TmuxSession {
   // Starts kelvor in the folder; when it ends, the pane shows "[exit N]" and
   // the terminal settings before and after, and stays open.
   // before: put in front of the command (variables, a pipe); after: behind it (redirections).
-  explicit TmuxSession(const StartFolder& dir, const std::string& before = "", const std::string& after = "") {
+  explicit TmuxSession(const StartFolder& dir, const std::string& before = "", const std::string& after = "",
+                       int columns = 80) {
     static int count = 0;
     socket_ = "kelvor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    // The arithmetic kind as run_kelvor sets it, whatever NO87 the suite was started with.
+    const char* no87 = getenv("KELVOR_TEST_NO87") != nullptr ? "env NO87= " : "env -u NO87 ";
     std::string script = "cd " + shell_quote(dir.path().string()) + " && stty -g > stty.before && " + before + " " +
-                         KELVOR_BINARY + " " + after + "; rc=$?; stty -g > stty.after; echo \"[exit $rc]\"; sleep 600";
-    tmux("new-session -d -x 80 -y 25 -s k " + shell_quote(script));
+                         no87 + KELVOR_BINARY + " " + after + "; rc=$?; stty -g > stty.after; echo \"[exit $rc]\"; sleep 600";
+    tmux("new-session -d -x " + std::to_string(columns) + " -y 25 -s k " + shell_quote(script));
     tmux("set-option -t k status off");
   }
   ~TmuxSession() { tmux("kill-server"); }
@@ -77,6 +82,17 @@ class TmuxSession {
 
   std::string screen() const { return tmux("capture-pane -p -t k"); }
   std::string joined() const { return tmux("capture-pane -p -J -t k"); }
+  // One row of the screen, counted from 0, without the blanks at its end.
+  std::string row(int n) const {
+    std::string s = screen();
+    std::size_t at = 0;
+    for (int i = 0; i < n && at != std::string::npos; ++i) {
+      at = s.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return "";
+    return s.substr(at, s.find('\n', at) - at);
+  }
 
   // Polls until the screen holds the text; false after the timeout.
   // The pane drops blanks at the ends of its lines, so the text does too.
@@ -91,6 +107,14 @@ class TmuxSession {
 
   // The cursor as tmux reports it: "column,row", both from 0.
   std::string cursor() const { return tmux("display-message -p -t k '#{cursor_x},#{cursor_y}'"); }
+  // Polls until the cursor stands at "column,row"; false after the timeout.
+  bool wait_for_cursor(const std::string& at, int timeout_ms = 5000) const {
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+      if (cursor() == at + "\n") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
 
  private:
   std::string socket_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 namespace kelvor {
 namespace {
 
@@ -27,12 +30,16 @@ std::string tokens(const std::string& bytes) {
   return out;
 }
 
+// A character in the last column leaves the cursor after it: no blank and
+// backspace that would start the next row (and scroll on the bottom row)
+// before the next character does.
 TEST(LineEcho, TypingAndWrappingAtTheLastColumn) {
   LineEcho echo(5, 8);  // 3 cells left on the first row
   EXPECT_EQ(tokens(echo.redraw("ab", 0, 0, 2)), "ab");
-  EXPECT_EQ(tokens(echo.redraw("abc", 2, 2, 3)), "c <bs>");  // out of the deferred wrap
-  EXPECT_EQ(tokens(echo.redraw("abcd", 3, 3, 4)), "d");
-  EXPECT_EQ(echo.column_after(4, 4), 1u);
+  EXPECT_EQ(tokens(echo.redraw("abc", 2, 2, 3)), "c");
+  EXPECT_EQ(echo.column_after(), 8u);  // after the last column
+  EXPECT_EQ(tokens(echo.redraw("abcd", 3, 3, 4)), "d");  // the terminal wraps now
+  EXPECT_EQ(echo.column_after(), 1u);
 }
 
 TEST(LineEcho, EditingAcrossTheWrap) {
@@ -44,13 +51,63 @@ TEST(LineEcho, EditingAcrossTheWrap) {
   EXPECT_EQ(tokens(echo.redraw("aX", 2, 7, 2)), "<cr><col7><clear>");
 }
 
-TEST(LineEcho, LineEndsAfterALineThatFilledItsRow) {
-  LineEcho echo(5, 8);
-  echo.redraw("abc", 0, 0, 3);
-  EXPECT_EQ(echo.column_after(3, 3), 8u);  // the cursor has passed the last column
-  EXPECT_EQ(echo.line_end(3, 3), "\r");    // so the line end moves only once
-  EXPECT_EQ(echo.line_end(1, 3), "\r\n");
-  EXPECT_EQ(LineEcho(8, 8).begin(), " \b");
+// The cursor after the last column: every way there and away, and the one
+// line end that follows.
+TEST(LineEcho, TheDeferredWrap) {
+  struct Case {
+    const char* what;
+    unsigned start;
+    bool terminal_wraps;
+    std::vector<std::string> steps;  // line,from,old,cursor as redraws, or a bare index as a move
+    const char* last;                // bytes of the last step
+    unsigned column;
+    const char* line_end;
+  };
+  const Case cases[] = {
+      {"filled row, Enter", 5, true, {"abc,0,0,3"}, "abc", 8, "\r\n"},
+      // Left then End: the last cell written again, since the row below is not there yet.
+      {"back to the end", 5, true, {"abc,0,0,3", "2"}, "<cr><col7>", 7, "\r\n"},
+      {"back to the end", 5, true, {"abc,0,0,3", "2", "3"}, "c", 8, "\r\n"},
+      {"home from after", 5, true, {"abc,0,0,3", "0"}, "<cr><col5>", 5, "\r\n"},
+      // Out of the wrap before the erase, so that the last cell stays.
+      {"cut back to the row end", 5, true, {"abcd,0,0,4", "abc,3,4,3"}, "<cr><clear>", 0, "\r"},
+      {"cut from after", 5, true, {"abcde,0,0,5", "abc,3,5,3"}, "<cr><clear>", 0, "\r"},
+      {"question filled its row", 8, true, {}, "", 8, "\r\n"},
+      {"question filled its row", 8, true, {"a,0,0,1"}, "a", 1, "\r\n"},
+      {"question filled its row", 8, true, {"a,0,0,1", ",0,1,0"}, "<cr><clear>", 0, "\r"},
+      // A terminal wider than the line: the echo starts the next row itself.
+      {"wide terminal", 5, false, {"abcd,0,0,4"}, "abc\r\nd", 1, "\r\n"},
+      {"wide terminal", 5, false, {"abcd,0,0,4", "0"}, "<up1><cr><col5>", 5, "\r\n"},
+      {"wide terminal", 5, false, {"abc,0,0,3", "0", "3"}, "<cr><col7>c", 8, "\r\n"},
+      {"wide terminal", 8, false, {"ab,0,0,2"}, "\r\nab", 2, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    LineEcho echo(c.start, 8, c.terminal_wraps);
+    std::string last;
+    for (const std::string& step : c.steps) {
+      std::size_t comma = step.find(',');
+      if (comma == std::string::npos) {
+        last = echo.move_to(std::stoul(step));
+        continue;
+      }
+      std::string line = step.substr(0, comma);
+      std::size_t from, old, cursor;
+      sscanf(step.c_str() + comma + 1, "%zu,%zu,%zu", &from, &old, &cursor);
+      last = echo.redraw(line, from, old, cursor);
+    }
+    EXPECT_EQ(tokens(last), tokens(c.last)) << c.what << " after " << c.steps.size() << " steps";
+    EXPECT_EQ(echo.column_after(), c.column) << c.what << " after " << c.steps.size() << " steps";
+    EXPECT_EQ(echo.line_end(), c.line_end) << c.what << " after " << c.steps.size() << " steps";
+  }
+}
+
+// Each byte is one cell, whatever it is.
+TEST(LineEcho, BytesFromEightyHexAreOneCellEach) {
+  LineEcho echo(0, 8);
+  EXPECT_EQ(echo.redraw("\xC3\xA9\xC3\xA9" "ABC", 0, 0, 7), "\u251C\u2310\u251C\u2310ABC");
+  // Left, then insert Z at index 6: one cell left of the end.
+  EXPECT_EQ(tokens(echo.redraw("\xC3\xA9\xC3\xA9" "ABZ", 6, 7, 7)), "<cr><col6>Z");
+  EXPECT_EQ(tokens(echo.redraw("\xC3\xA9\xC3\xA9", 4, 7, 4)), "<cr><col4><clear>");
 }
 
 TEST(CutAnswer, OneTextOrRefused) {
