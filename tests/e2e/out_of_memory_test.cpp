@@ -153,7 +153,7 @@ TEST_F(OutOfMemory, ThreadsThatCannotStartLeaveTheTableAsItIs) {
   for (int from = 1; from <= 6; ++from) {
     const Outcome o = run(
         {{"LD_PRELOAD", KELVOR_ALLOC_SHIM}, {"KELVOR_THREADS", "4"}, {"KELVOR_FAIL_THREADS", std::to_string(from)}});
-    EXPECT_EQ(check(o, "threads failing from the " + std::to_string(from) + "th on"), End::kComplete);
+    EXPECT_EQ(check(o, "threads failing from number " + std::to_string(from) + " on"), End::kComplete);
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(OutOfMemory, OnTheTerminal) {
   if (!have_tmux()) GTEST_SKIP() << "needs tmux";
   int fatal_ends = 0, tables = 0;
   for (int n = 1; n <= 24; ++n) {
-    const std::string what = "allocations failing from the " + std::to_string(n) + "th on";
+    const std::string what = "allocations failing from number " + std::to_string(n) + " on";
     dir_.write("OUT", kOldContent);
     TmuxSession s(dir_, std::string("LD_PRELOAD=") + KELVOR_ALLOC_SHIM + " KELVOR_FAIL_MODE=from KELVOR_FAIL_AT=" +
                             std::to_string(n));
