@@ -78,7 +78,7 @@ void write_console_text(std::string_view text) {
   if (text.empty()) return;
   // A short text is done in place, without allocating: the fatal report and
   // the end of the program show theirs when memory may be gone.
-  char in_place[512];
+  char in_place[1024];
   if (g_on_screen) {
     if (kMostScreenBytes * text.size() > sizeof in_place) {
       std::string out;
