@@ -52,12 +52,14 @@ int main() {
   platform::set_start_folder();
   platform::init_console();
   init_console_output();
-  if (auto message = init_floating_point(platform::environment())) platform::write_stdout(*message + "\r\n");
-  platform::install_signal_handlers(terminate_by_signal);
-  const unsigned threads = conversion_threads();
-  set_conversion_threads(threads);
-  set_read_ahead(threads > 1);
+  // Without even the room that the end needs, nothing can be raised.
+  if (!reserve_memory_for_the_end()) end_after_fatal(FatalError{0, InternalFailure::kOutOfMemory});
   try {
+    if (auto message = init_floating_point(platform::environment())) platform::write_stdout(*message + "\r\n");
+    platform::install_signal_handlers(terminate_by_signal);
+    const unsigned threads = conversion_threads();
+    set_conversion_threads(threads);
+    set_read_ahead(threads > 1);
     run_conversion();
   } catch (const FatalError& e) {
     end_after_fatal(e);

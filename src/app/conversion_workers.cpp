@@ -12,6 +12,9 @@ ConversionWorkers::ConversionWorkers(unsigned threads, float z0) : z0_(z0) {
   // Default-initialised: the texts and lines stay untouched until used.
   for (std::size_t i = 0; i < count; ++i) batches_.push_back(std::unique_ptr<RecordBatch>(new RecordBatch));
   converted_.assign(count, 0);
+  // Room for every thread first: a thread that runs must never be lost to a
+  // vector that cannot grow.
+  threads_.reserve(threads);
   try {
     for (unsigned i = 0; i < threads; ++i) threads_.push_back(platform::start_helper_thread([this] { convert_batches(); }));
   } catch (...) {

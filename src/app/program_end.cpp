@@ -1,6 +1,9 @@
 #include "app/program_end.h"
 
-#include <cstdio>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -18,9 +21,9 @@ constexpr int kBreakMark = 0x100;
 
 // The report's own line ends are line ends of the console, once each.
 void write_report(const FatalError& error) {
-  std::string text = fatal_report(error, error_state().site);
+  const FatalReportText text = fatal_report(error, error_state().site);
   write_console_line_end();
-  write_console_text(std::string_view(text).substr(2, text.size() - 4));
+  write_console_text(text.view().substr(2, text.size - 4));
   write_console_line_end();
 }
 
@@ -35,6 +38,8 @@ void close_all_reporting() {
       write_report(e);
     } catch (const TrappedError& e) {
       write_report(FatalError{e.number});
+    } catch (const std::bad_alloc&) {
+      write_report(FatalError{0, InternalFailure::kOutOfMemory});
     }
   }
 }
@@ -74,15 +79,49 @@ void wait_for_key() {
 
 }  // namespace
 
-std::string fatal_report(const FatalError& error, CallSite site) {
-  std::string text = "\r\n";
-  text += error.number == 0 ? internal_failure_message(error.internal) : error_message(error.number);
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", site.segment, site.offset);
-  text += " in line No line number in module KELVOR   at address ";
-  text += address;
-  text += "\r\n";
+FatalReportText fatal_report(const FatalError& error, CallSite site) {
+  // The longest message has 22 characters: the report takes at most 89 bytes.
+  FatalReportText text;
+  const auto append = [&text](std::string_view piece) {
+    std::memcpy(text.bytes + text.size, piece.data(), piece.size());
+    text.size += piece.size();
+  };
+  const auto append_hex = [&text](std::uint16_t value) {
+    for (int shift = 12; shift >= 0; shift -= 4) text.bytes[text.size++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+  };
+  append("\r\n");
+  append(error.number == 0 ? internal_failure_message(error.internal) : error_message(error.number));
+  append(" in line No line number in module KELVOR   at address ");
+  append_hex(site.segment);
+  append(":");
+  append_hex(site.offset);
+  append("\r\n");
   return text;
+}
+
+namespace {
+
+// Room for the exception objects of an error and of the errors of the end
+// sequence, should the run's allocations have left none.
+constexpr std::size_t kEndReserve = 64 * 1024;
+std::atomic<char*> g_end_reserve{nullptr};
+
+void give_back_the_reserve() {
+  std::free(g_end_reserve.exchange(nullptr));
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+bool reserve_memory_for_the_end() {
+  // Not by new: a nothrow new that fails throws inside, and where the
+  // exceptions' own room could not be had, that ends the process.
+  char* reserve = static_cast<char*>(std::malloc(kEndReserve));
+  if (reserve == nullptr) return false;
+  g_end_reserve = reserve;
+  std::set_new_handler(give_back_the_reserve);
+  return true;
 }
 
 void end_program() {

@@ -132,7 +132,9 @@ Resolved resolve(std::string_view path) {
         }
         return r;
       case Lookup::kFailed:
-        r.condition = errno == EMFILE || errno == ENFILE ? Condition::kNoHandles : Condition::kPathNotFound;
+        r.condition = errno == EMFILE || errno == ENFILE ? Condition::kNoHandles
+                      : errno == ENOMEM                  ? Condition::kNoMemory
+                                                         : Condition::kPathNotFound;
         return r;
     }
     if (!directory.empty()) directory += '/';
@@ -147,6 +149,7 @@ Resolved resolve(std::string_view path) {
 
 Condition open_condition(int error) {
   switch (error) {
+    case ENOMEM: return Condition::kNoMemory;
     case ENOENT: return Condition::kFileNotFound;
     case ENOTDIR: return Condition::kPathNotFound;
     case EMFILE:
@@ -170,6 +173,7 @@ Condition open_condition(int error) {
 
 Condition create_condition(int error) {
   switch (error) {
+    case ENOMEM: return Condition::kNoMemory;
     case ENOSPC:
     case EDQUOT: return Condition::kCreateNoRoom;
     case EACCES:
@@ -277,7 +281,7 @@ OpenedFile open_for_writing(std::string_view path) {
     int fd = open_beneath(created, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return failed(create_condition(errno));
     close(fd);
-    r.relative = created;
+    r.relative = std::move(created);
   } else if (r.condition != Condition::kOk) {
     return failed(r.condition);
   }

@@ -29,6 +29,7 @@ enum class Condition : std::uint8_t {
   kCreateFailed,      // creating: any other failure
   kShortWrite,        // the system takes no more bytes (ENOSPC, EDQUOT, EFBIG)
   kOther,             // any other failure
+  kNoMemory,          // ENOMEM: the system has no memory for it
   // Device failures, which become run-time errors without asking the user.
   kWriteProtected,    // EROFS
   kNoSuchUnit,        // ENXIO, ENODEV

@@ -164,6 +164,7 @@ void map_open_failure(platform::Condition c, std::uint8_t mode) {
     case Condition::kSharing: raise_error(kPermissionDenied);
     case Condition::kDenied: raise_error(kPathFileAccessError);
     case Condition::kCreateDenied: raise_error(kPathFileAccessError);
+    case Condition::kNoMemory: raise_error(kOutOfMemory);
     default: raise_error(mode == kInputMode ? kFileNotFound : kTooManyFiles);
   }
 }
@@ -173,9 +174,8 @@ bool conflicts(const Channel& other, std::uint8_t mode) {
   return other.device == kFileChannel && !(mode == kInputMode && other.mode == kInputMode);
 }
 
-}  // namespace
-
-void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode_word) {
+void open_file_or_device(std::string_view name, std::uint16_t number, std::int16_t record_length,
+                         std::uint16_t mode_word) {
   // 1. and 2.
   if ((number >> 8) != 0 || name.empty()) raise_error(kBadFileNameOrNumber);
   // 3.
@@ -246,6 +246,17 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
   }
   channel->order = g_next_order++;
   g_table[number] = std::move(channel);
+}
+
+}  // namespace
+
+void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode) {
+  // No memory for a name, a path or a record is no memory for the channel.
+  try {
+    open_file_or_device(name, number, record_length, mode);
+  } catch (const std::bad_alloc&) {
+    raise_error(kOutOfMemory);
+  }
 }
 
 void set_read_ahead(bool on) { g_read_ahead = on; }

@@ -1,5 +1,6 @@
 #include "textio/console_output.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/terminal.h"
@@ -13,6 +14,11 @@ unsigned g_width = 80;
 bool g_terminal_wraps = true;  // false on a terminal wider than the console
 unsigned g_screen_column = 0;     // screen: 0..width
 std::uint8_t g_redirected_column = 0;
+
+// The most screen bytes that one byte of a text becomes: a tab's blanks,
+// after the line end that starts a new row on a terminal wider than the
+// console.
+constexpr std::size_t kMostScreenBytes = 10;
 
 // Code page 437 glyphs of the control bytes, in UTF-8.
 constexpr const char* kGlyphs[32] = {
@@ -105,24 +111,46 @@ void init_console_output() {
 
 void write_console_text(std::string_view text) {
   if (text.empty()) return;
+  // A short text is done in place, without allocating: the fatal report and
+  // the end of the program show theirs when memory may be gone.
+  char in_place[1024];
   if (g_on_screen) {
-    std::string out;
-    render_screen_text(text, g_width, g_screen_column, out, g_terminal_wraps);
-    platform::write_screen(out);
+    if (kMostScreenBytes * text.size() > sizeof in_place) {
+      std::string out;
+      render_screen_text(text, g_width, g_screen_column, out, g_terminal_wraps);
+      platform::write_screen(out);
+      return;
+    }
+    std::size_t size = 0;
+    std::string cell;  // within its own small room
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      cell.clear();
+      render_screen_text(text.substr(i, 1), g_width, g_screen_column, cell, g_terminal_wraps);
+      std::memcpy(in_place + size, cell.data(), cell.size());
+      size += cell.size();
+    }
+    platform::write_screen(std::string_view(in_place, size));
     return;
   }
-  std::string out;
-  out.reserve(text.size() + 8);
+  // A line end takes two bytes for one.
+  std::string long_text;
+  char* out = in_place;
+  if (2 * text.size() > sizeof in_place) {
+    long_text.resize(2 * text.size());
+    out = long_text.data();
+  }
+  std::size_t size = 0;
   for (unsigned char c : text) {
     if (c == 13 || c == 10) {
-      out += "\r\n";
+      out[size++] = '\r';
+      out[size++] = '\n';
       g_redirected_column = 0;
     } else {
-      out += static_cast<char>(c);
+      out[size++] = static_cast<char>(c);
       g_redirected_column = static_cast<std::uint8_t>(c == 9 ? (g_redirected_column / 8 + 1) * 8 : g_redirected_column + 1);
     }
   }
-  platform::write_stdout(out);
+  platform::write_stdout(std::string_view(out, size));
 }
 
 void write_console_line_end() {

@@ -25,11 +25,11 @@ std::string input_of(int records) {
 }
 
 TEST(FatalReport, ExactBytes) {
-  EXPECT_EQ(fatal_report(FatalError{kInputPastEnd}, {0x1A4E, 0x01C0}),
+  EXPECT_EQ(fatal_report(FatalError{kInputPastEnd}, {0x1A4E, 0x01C0}).view(),
             "\r\nInput past end of file in line No line number in module KELVOR   at address 1A4E:01C0\r\n");
-  EXPECT_EQ(fatal_report(FatalError{200}, {0, 0xABC}),
+  EXPECT_EQ(fatal_report(FatalError{200}, {0, 0xABC}).view(),
             "\r\nUnprintable error in line No line number in module KELVOR   at address 0000:0ABC\r\n");
-  EXPECT_EQ(fatal_report(FatalError{0, InternalFailure::kOutOfStackSpace}, {0x12, 0x34}),
+  EXPECT_EQ(fatal_report(FatalError{0, InternalFailure::kOutOfStackSpace}, {0x12, 0x34}).view(),
             "\r\nOut of stack space in line No line number in module KELVOR   at address 0012:0034\r\n");
 }
 

@@ -69,9 +69,11 @@ class StartFolder {
   // Runs kelvor here; stdin gets the bytes and then its end.
   // file_size_limit: RLIMIT_FSIZE for the child, whose writes past it fail
   // with EFBIG (kelvor ignores SIGXFSZ; the default action is put back here,
-  // whatever the test runner had).
+  // whatever the test runner had).  address_space_limit: RLIMIT_AS for the
+  // child, in bytes (what ulimit -v sets in KiB).
   RunResult run(const std::string& input, const std::map<std::string, std::string>& env = {},
-                const std::filesystem::path& cwd = {}, long file_size_limit = -1) const {
+                const std::filesystem::path& cwd = {}, long file_size_limit = -1,
+                long address_space_limit = -1) const {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) std::abort();
     pid_t pid = fork();
@@ -86,6 +88,10 @@ class StartFolder {
         signal(SIGXFSZ, SIG_DFL);
         rlimit lim{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &lim);
+      }
+      if (address_space_limit >= 0) {
+        rlimit lim{static_cast<rlim_t>(address_space_limit), static_cast<rlim_t>(address_space_limit)};
+        setrlimit(RLIMIT_AS, &lim);
       }
       if (chdir((cwd.empty() ? path_ : cwd).c_str()) != 0) _exit(127);
       // KELVOR_TEST_NO87 runs every test with the software arithmetic.

@@ -51,9 +51,10 @@ class TmuxSession {
     static int count = 0;
     socket_ = "kelvor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     // The arithmetic kind as run_kelvor sets it, whatever NO87 the suite was started with.
-    const char* no87 = getenv("KELVOR_TEST_NO87") != nullptr ? "env NO87= " : "env -u NO87 ";
-    std::string script = "cd " + shell_quote(dir.path().string()) + " && stty -g > stty.before && " + before + " " +
-                         no87 + KELVOR_BINARY + " " + after + "; rc=$?; stty -g > stty.after; echo \"[exit $rc]\"; sleep 600";
+    // Set in the shell itself, so that what `before` puts in front (a preloaded library) reaches kelvor alone.
+    const char* no87 = getenv("KELVOR_TEST_NO87") != nullptr ? "export NO87= && " : "unset NO87 && ";
+    std::string script = "cd " + shell_quote(dir.path().string()) + " && " + no87 + "stty -g > stty.before && " + before +
+                         " " + KELVOR_BINARY + " " + after + "; rc=$?; stty -g > stty.after; echo \"[exit $rc]\"; sleep 600";
     tmux("new-session -d -x " + std::to_string(columns) + " -y 25 -s k " + shell_quote(script));
     tmux("set-option -t k status off");
   }
