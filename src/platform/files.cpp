@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -13,19 +14,13 @@
 #include <string>
 
 #include "platform/signals.h"
+#include "platform/terminal.h"
 
 namespace kelvor::platform {
 
 namespace {
 
 int g_start_folder = AT_FDCWD;
-
-constexpr int kMaxSavedModes = 8;
-struct SavedMode {
-  int handle = -1;
-  termios settings{};
-};
-SavedMode g_saved_modes[kMaxSavedModes];
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -290,9 +285,62 @@ OpenedFile open_for_writing(std::string_view path) {
 
 namespace {
 
+// A FIFO, a socket or a terminal can keep a read or a write waiting for ever
+// (a peer that never reads or writes, a stopped line).  On such a handle the
+// run's own reads and writes wait in poll, together with the signal wake-up,
+// so that a signal that comes just before the wait still ends it; its writes
+// are made without blocking, so that none waits inside write itself.
+enum class Waiting : unsigned char { kUnknown, kNever, kMay, kMayWritten };
+constexpr int kKnownHandles = 256;
+Waiting g_waiting[kKnownHandles];
+
+Waiting waiting_of(int handle) {
+  Waiting* known = handle >= 0 && handle < kKnownHandles ? &g_waiting[handle] : nullptr;
+  if (known != nullptr && *known != Waiting::kUnknown) return *known;
+  struct stat st{};
+  Waiting w = Waiting::kNever;
+  if (fstat(handle, &st) == 0 &&
+      (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(handle)))) {
+    w = Waiting::kMay;
+  }
+  if (known != nullptr) *known = w;
+  return w;
+}
+
+void set_nonblocking(int handle) {
+  int flags = fcntl(handle, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(handle, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Whether writes to the handle wait in poll; sets them up on the first write.
+bool writes_wait_in_poll(int handle) {
+  switch (waiting_of(handle)) {
+    case Waiting::kMayWritten: return true;
+    case Waiting::kMay:
+      set_nonblocking(handle);
+      if (handle < kKnownHandles) g_waiting[handle] = Waiting::kMayWritten;
+      return true;
+    default: return false;
+  }
+}
+
+// Waits until the handle is ready for events (true) or a signal is noted,
+// and acts on a noted signal (a termination signal ends the process here).
+bool wait_for(int handle, short events) {
+  pollfd p[2] = {{handle, events, 0}, {signal_wakeup_handle(), POLLIN, 0}};
+  const int r = poll(p, 2, -1);
+  const bool interrupted = r < 0 && errno == EINTR;
+  if (r < 0 || (p[1].revents & POLLIN)) check_pending_signal();
+  return r < 0 ? !interrupted : p[0].revents != 0;
+}
+
 // One read, retried while it is interrupted; act_on_signals calls check_pending_signal after it and at each
 // interruption.
 IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device, bool act_on_signals) {
+  if (act_on_signals && waiting_of(handle) != Waiting::kNever) {
+    while (!wait_for(handle, POLLIN)) {
+    }
+  }
   for (;;) {
     ssize_t n = read(handle, buffer, size);
     if (n >= 0) {
@@ -308,6 +356,20 @@ IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device,
   }
 }
 
+// Before a termination signal is acted on in the middle of a write: the rest
+// of it goes out as far as it can without waiting.
+void write_rest_without_waiting(int handle, const char* p, std::size_t left) {
+  set_nonblocking(handle);
+  while (left > 0) {
+    ssize_t n = write(handle, p, left);
+    if (n <= 0 && !(n < 0 && errno == EINTR)) return;
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+}
+
 }  // namespace
 
 IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device) {
@@ -318,14 +380,18 @@ IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool cha
   return read_once(handle, buffer, size, char_device, false);
 }
 
-// A termination signal is not acted on here: the bytes of a table line may be
-// half written.  The next read acts on it, between two lines.
+// A termination signal noted while a write waits is acted on there; the
+// channels are then closed with writes that never wait (a write that would
+// wait fails), so that the end does not wait again.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device) {
   if (size == 0) {
     off_t at = lseek(handle, 0, SEEK_CUR);
     if (at >= 0 && ftruncate(handle, at) != 0 && errno != EINVAL) return {io_condition(errno, char_device), 0};
     return {Condition::kOk, 0};
   }
+  const bool ending = ending_by_signal();
+  if (ending) set_nonblocking(handle);
+  const bool in_poll = !ending && writes_wait_in_poll(handle);
   const char* p = static_cast<const char*>(bytes);
   std::size_t done = 0;
   while (done < size) {
@@ -334,7 +400,15 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (termination_pending()) write_rest_without_waiting(handle, p + done, size - done);
+      check_pending_signal();
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && in_poll) {
+      wait_for(handle, POLLOUT);
+      continue;
+    }
     Condition c = n == 0 ? Condition::kShortWrite : io_condition(errno, char_device);
     return {c, done};
   }
@@ -343,32 +417,14 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
 
 Condition close_handle(int handle) {
   restore_mode(handle);
+  if (handle >= 0 && handle < kKnownHandles) g_waiting[handle] = Waiting::kUnknown;
   if (close(handle) == 0 || errno == EINTR) return Condition::kOk;
   return io_condition(errno, false);
 }
 
-bool set_raw_mode(int handle) {
-  termios t{};
-  if (tcgetattr(handle, &t) != 0) return errno == ENOTTY || errno == EINVAL;  // not a terminal: nothing to do
-  for (SavedMode& s : g_saved_modes) {
-    if (s.handle == -1) {
-      s.handle = handle;
-      s.settings = t;
-      break;
-    }
-  }
-  cfmakeraw(&t);
-  return tcsetattr(handle, TCSANOW, &t) == 0;
-}
+bool set_raw_mode(int handle) { return hold_raw_mode(handle); }
 
-void restore_mode(int handle) {
-  for (SavedMode& s : g_saved_modes) {
-    if (s.handle == handle) {
-      tcsetattr(handle, TCSANOW, &s.settings);
-      s.handle = -1;
-    }
-  }
-}
+void restore_mode(int handle) { release_raw_mode(handle); }
 
 bool set_serial_line(int handle, std::string_view options) {
   std::size_t i = 0;

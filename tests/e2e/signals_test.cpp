@@ -130,6 +130,53 @@ TEST(LongConversion, ASignalLeavesTheBeginningOfTheTable) {
 }
 
 // ---------------------------------------------------------------------------
+// While a write waits.  The table goes to a FIFO whose reader never reads:
+// once the pipe is full kelvor waits in its write, and a termination signal
+// must end it there, without waiting again while the channels are closed.
+
+struct BlockedWrite {
+  int signal;
+  const char* threads;  // KELVOR_THREADS; empty: as many as the machine gives
+};
+
+class TerminationWhileAWriteWaits : public testing::TestWithParam<BlockedWrite> {};
+
+TEST_P(TerminationWhileAWriteWaits, EndsByTheSignal) {
+  constexpr int kRecords = 20000;  // a table of about 250 KB, several pipes full
+  StartFolder dir;
+  dir.write("IN.GAM", "50\r\n" + records(1, kRecords));
+  ASSERT_EQ(mkfifo((dir.path() / "OUT").c_str(), 0600), 0);
+  int reader = open((dir.path() / "OUT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Background run(dir, "in\r\nout\r\n", {.threads = GetParam().threads});
+  // The pipe is full and kelvor waits.
+  ASSERT_TRUE(wait_until([&] { return unread_bytes(reader) >= 65536 && process_state(run.pid()) == 'S'; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(process_state(run.pid()), 'S');
+  ASSERT_EQ(kill(run.pid(), GetParam().signal), 0);
+  RunResult r = run.wait(20);
+  EXPECT_EQ(r.signal, GetParam().signal);
+  EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out"));
+  // What the pipe holds is the table's beginning.
+  std::string got;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  close(reader);
+  const std::string full = kHeading + lines(1, kRecords);
+  ASSERT_GE(got.size(), 65536u);
+  EXPECT_EQ(full.compare(0, got.size(), got), 0) << "the pipe does not hold the beginning of the table";
+}
+
+std::string blocked_write_name(const testing::TestParamInfo<BlockedWrite>& info) {
+  return std::string(sigabbrev_np(info.param.signal)) + (*info.param.threads ? "_OneThread" : "_Threads");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationWhileAWriteWaits,
+                         testing::Values(BlockedWrite{SIGTERM, "1"}, BlockedWrite{SIGHUP, "1"}, BlockedWrite{SIGTERM, ""},
+                                         BlockedWrite{SIGHUP, ""}),
+                         blocked_write_name);
+
+// ---------------------------------------------------------------------------
 // At a question in a terminal, where the keyboard is in raw mode.
 
 // kelvor's process: the child of the pane's shell.
