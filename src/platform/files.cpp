@@ -285,11 +285,10 @@ OpenedFile open_for_writing(std::string_view path) {
 
 namespace {
 
-// A FIFO, a socket or a terminal can keep a read or a write waiting for ever
-// (a peer that never reads or writes, a stopped line).  On such a handle the
-// run's own reads and writes wait in poll, together with the signal wake-up,
-// so that a signal that comes just before the wait still ends it; its writes
-// are made without blocking, so that none waits inside write itself.
+// A FIFO, a socket or a terminal can keep a write waiting for ever (a reader
+// that never reads, a stopped line).  On such a handle the run's writes are
+// made without blocking and wait in poll, together with the signal wake-up,
+// so that a signal that comes just before the wait still ends it.
 enum class Waiting : unsigned char { kUnknown, kNever, kMay, kMayWritten };
 constexpr int kKnownHandles = 256;
 Waiting g_waiting[kKnownHandles];
@@ -324,23 +323,16 @@ bool writes_wait_in_poll(int handle) {
   }
 }
 
-// Waits until the handle is ready for events (true) or a signal is noted,
-// and acts on a noted signal (a termination signal ends the process here).
-bool wait_for(int handle, short events) {
-  pollfd p[2] = {{handle, events, 0}, {signal_wakeup_handle(), POLLIN, 0}};
-  const int r = poll(p, 2, -1);
-  const bool interrupted = r < 0 && errno == EINTR;
-  if (r < 0 || (p[1].revents & POLLIN)) check_pending_signal();
-  return r < 0 ? !interrupted : p[0].revents != 0;
+// Waits until the handle has room or a signal is noted, and acts on a noted
+// signal (a termination signal ends the process here).
+void wait_for_room(int handle) {
+  pollfd p[2] = {{handle, POLLOUT, 0}, {signal_wakeup_handle(), POLLIN, 0}};
+  if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN)) check_pending_signal();
 }
 
 // One read, retried while it is interrupted; act_on_signals calls check_pending_signal after it and at each
 // interruption.
 IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device, bool act_on_signals) {
-  if (act_on_signals && waiting_of(handle) != Waiting::kNever) {
-    while (!wait_for(handle, POLLIN)) {
-    }
-  }
   for (;;) {
     ssize_t n = read(handle, buffer, size);
     if (n >= 0) {
@@ -389,6 +381,7 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
     if (at >= 0 && ftruncate(handle, at) != 0 && errno != EINVAL) return {io_condition(errno, char_device), 0};
     return {Condition::kOk, 0};
   }
+  check_pending_stop();  // a terminal continued meanwhile is made raw again before it is written
   const bool ending = ending_by_signal();
   if (ending) set_nonblocking(handle);
   const bool in_poll = !ending && writes_wait_in_poll(handle);
@@ -406,7 +399,7 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && in_poll) {
-      wait_for(handle, POLLOUT);
+      wait_for_room(handle);
       continue;
     }
     Condition c = n == 0 ? Condition::kShortWrite : io_condition(errno, char_device);

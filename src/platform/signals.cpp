@@ -103,12 +103,15 @@ void install_signal_handlers(TerminationRoutine routine) {
   for (int s : kCrashing) install(s, crash, SA_RESETHAND | SA_NODEFER);
 }
 
-void check_pending_signal() {
+namespace {
+
+void act_on_noted_signals(bool terminate) {
   if (g_acting || !pthread_equal(pthread_self(), g_run_thread)) return;
   for (;;) {
     const int signal = g_pending;
     const bool stop = g_stop != 0, continued = g_continued != 0;
     if (signal == 0 && !stop && !continued) return;
+    if (signal != 0 && !terminate) return;  // its wake-up stays for the wait that acts on it
     // Cleared before the wake-up is drained, so that a signal noted between
     // the two is seen on the next round.
     g_stop = 0;
@@ -123,6 +126,12 @@ void check_pending_signal() {
     reclaim_terminal();
   }
 }
+
+}  // namespace
+
+void check_pending_signal() { act_on_noted_signals(true); }
+
+void check_pending_stop() { act_on_noted_signals(false); }
 
 bool termination_pending() { return g_pending != 0; }
 

@@ -22,6 +22,9 @@ void install_signal_handlers(TerminationRoutine routine);
 // Acts on a noted signal; returns at once when there is none, when the
 // termination routine runs already, or on any thread but the run's.
 void check_pending_signal();
+// Acts on a noted SIGTSTP or SIGCONT only: a termination signal waits for
+// the next read, or for a write that has to wait.
+void check_pending_stop();
 // A termination signal has been noted.
 bool termination_pending();
 // The termination routine runs: no read or write may wait any more.
