@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,19 +13,13 @@
 
 #include "platform/path_walk.h"
 #include "platform/signals.h"
+#include "platform/terminal.h"
 
 namespace kelvor::platform {
 
 namespace {
 
 int g_start_folder = AT_FDCWD;
-
-constexpr int kMaxSavedModes = 8;
-struct SavedMode {
-  int handle = -1;
-  termios settings{};
-};
-SavedMode g_saved_modes[kMaxSavedModes];
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -292,6 +287,51 @@ OpenedFile open_for_writing(std::string_view path) {
 
 namespace {
 
+// A FIFO, a socket or a terminal can keep a write waiting for ever (a reader
+// that never reads, a stopped line).  On such a handle the run's writes are
+// made without blocking and wait in poll, together with the signal wake-up,
+// so that a signal that comes just before the wait still ends it.
+enum class Waiting : unsigned char { kUnknown, kNever, kMay, kMayWritten };
+constexpr int kKnownHandles = 256;
+Waiting g_waiting[kKnownHandles];
+
+Waiting waiting_of(int handle) {
+  Waiting* known = handle >= 0 && handle < kKnownHandles ? &g_waiting[handle] : nullptr;
+  if (known != nullptr && *known != Waiting::kUnknown) return *known;
+  struct stat st{};
+  Waiting w = Waiting::kNever;
+  if (fstat(handle, &st) == 0 &&
+      (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(handle)))) {
+    w = Waiting::kMay;
+  }
+  if (known != nullptr) *known = w;
+  return w;
+}
+
+void set_nonblocking(int handle) {
+  int flags = fcntl(handle, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(handle, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Whether writes to the handle wait in poll; sets them up on the first write.
+bool writes_wait_in_poll(int handle) {
+  switch (waiting_of(handle)) {
+    case Waiting::kMayWritten: return true;
+    case Waiting::kMay:
+      set_nonblocking(handle);
+      if (handle < kKnownHandles) g_waiting[handle] = Waiting::kMayWritten;
+      return true;
+    default: return false;
+  }
+}
+
+// Waits until the handle has room or a signal is noted, and acts on a noted
+// signal (a termination signal ends the process here).
+void wait_for_room(int handle) {
+  pollfd p[2] = {{handle, POLLOUT, 0}, {signal_wakeup_handle(), POLLIN, 0}};
+  if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN)) check_pending_signal();
+}
+
 // One read, retried while it is interrupted; act_on_signals calls check_pending_signal after it and at each
 // interruption.
 IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device, bool act_on_signals) {
@@ -310,6 +350,20 @@ IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device,
   }
 }
 
+// Before a termination signal is acted on in the middle of a write: the rest
+// of it goes out as far as it can without waiting.
+void write_rest_without_waiting(int handle, const char* p, std::size_t left) {
+  set_nonblocking(handle);
+  while (left > 0) {
+    ssize_t n = write(handle, p, left);
+    if (n <= 0 && !(n < 0 && errno == EINTR)) return;
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+}
+
 }  // namespace
 
 IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device) {
@@ -320,8 +374,9 @@ IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool cha
   return read_once(handle, buffer, size, char_device, false);
 }
 
-// A termination signal is not acted on here: the bytes of a table line may be
-// half written.  The next read acts on it, between two lines.
+// A termination signal noted while a write waits is acted on there; the
+// channels are then closed with writes that never wait (a write that would
+// wait fails), so that the end does not wait again.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device) {
   if (size == 0) {
     off_t at = lseek(handle, 0, SEEK_CUR);
@@ -334,6 +389,10 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
     }
     return {Condition::kOk, 0};
   }
+  check_pending_stop();  // a terminal continued meanwhile is made raw again before it is written
+  const bool ending = ending_by_signal();
+  if (ending) set_nonblocking(handle);
+  const bool in_poll = !ending && writes_wait_in_poll(handle);
   const char* p = static_cast<const char*>(bytes);
   std::size_t done = 0;
   while (done < size) {
@@ -342,7 +401,15 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (termination_pending()) write_rest_without_waiting(handle, p + done, size - done);
+      check_pending_signal();
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && in_poll) {
+      wait_for_room(handle);
+      continue;
+    }
     Condition c = n == 0 ? Condition::kShortWrite : io_condition(errno, char_device);
     return {c, done};
   }
@@ -351,32 +418,14 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
 
 Condition close_handle(int handle) {
   restore_mode(handle);
+  if (handle >= 0 && handle < kKnownHandles) g_waiting[handle] = Waiting::kUnknown;
   if (close(handle) == 0 || errno == EINTR) return Condition::kOk;
   return io_condition(errno, false);
 }
 
-bool set_raw_mode(int handle) {
-  termios t{};
-  if (tcgetattr(handle, &t) != 0) return errno == ENOTTY || errno == EINVAL;  // not a terminal: nothing to do
-  for (SavedMode& s : g_saved_modes) {
-    if (s.handle == -1) {
-      s.handle = handle;
-      s.settings = t;
-      break;
-    }
-  }
-  cfmakeraw(&t);
-  return tcsetattr(handle, TCSANOW, &t) == 0;
-}
+bool set_raw_mode(int handle) { return hold_raw_mode(handle); }
 
-void restore_mode(int handle) {
-  for (SavedMode& s : g_saved_modes) {
-    if (s.handle == handle) {
-      tcsetattr(handle, TCSANOW, &s.settings);
-      s.handle = -1;
-    }
-  }
-}
+void restore_mode(int handle) { release_raw_mode(handle); }
 
 bool set_serial_line(int handle, std::string_view options) {
   std::size_t i = 0;

@@ -1,8 +1,11 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/terminal.h"
 
@@ -10,17 +13,36 @@ namespace kelvor::platform {
 
 namespace {
 
-volatile sig_atomic_t g_pending = 0;
+volatile sig_atomic_t g_pending = 0;  // a termination signal
+volatile sig_atomic_t g_stop = 0;     // SIGTSTP
+volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_acting = 0;
 TerminationRoutine g_routine = nullptr;
+pthread_t g_run_thread;
 int g_wakeup[2] = {-1, -1};
 
-void note_signal(int signal) {
-  g_pending = signal;
+void wake() {
   if (g_wakeup[1] >= 0) {
+    const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_wakeup[1], &byte, 1);
+    errno = saved;
   }
+}
+
+void note_termination(int signal) {
+  g_pending = signal;
+  wake();
+}
+
+void note_stop(int) {
+  g_stop = 1;
+  wake();
+}
+
+void note_continue(int) {
+  g_continued = 1;
+  wake();
 }
 
 void crash(int signal) {
@@ -30,38 +52,91 @@ void crash(int signal) {
   raise(signal);
 }
 
+void drain_wakeup() {
+  char bytes[64];
+  while (g_wakeup[0] >= 0 && read(g_wakeup[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+// Stops the process with the terminal as the user had it; returns once it is
+// continued.  (A process group that no shell looks after is not stopped.)
+void stop_process() {
+  lend_terminal();
+  struct sigaction dfl{}, own{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &own);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &own, nullptr);
+}
+
+void install(int signal, void (*handler)(int), int flags) {
+  struct sigaction a{};
+  a.sa_handler = handler;
+  sigemptyset(&a.sa_mask);
+  a.sa_flags = flags;
+  sigaction(signal, &a, nullptr);
+}
+
+// Signals whose default action ends the process, besides the crashes.
+constexpr int kTerminating[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Faults of the program itself: it cannot go on to its next read or write.
+constexpr int kCrashing[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
 }  // namespace
 
 void install_signal_handlers(TerminationRoutine routine) {
   g_routine = routine;
+  g_run_thread = pthread_self();
   if (pipe2(g_wakeup, O_CLOEXEC | O_NONBLOCK) != 0) g_wakeup[0] = g_wakeup[1] = -1;
-  struct sigaction ignore{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, nullptr);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  install(SIGINT, SIG_IGN, 0);
+  install(SIGPIPE, SIG_IGN, 0);
   // A write past the file size limit fails with EFBIG, which is "Disk full".
-  sigaction(SIGXFSZ, &ignore, nullptr);
+  install(SIGXFSZ, SIG_IGN, 0);
 
-  struct sigaction note{};
-  note.sa_handler = note_signal;
-  sigemptyset(&note.sa_mask);
-  note.sa_flags = 0;  // no SA_RESTART: a blocked read returns and the signal is acted on
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &note, nullptr);
+  // No SA_RESTART: a read or a write that waits returns and the signal is acted on.
+  for (int s : kTerminating) install(s, note_termination, 0);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, note_termination, 0);
+  install(SIGTSTP, note_stop, 0);
+  install(SIGCONT, note_continue, 0);
 
-  struct sigaction fault{};
-  fault.sa_handler = crash;
-  sigemptyset(&fault.sa_mask);
-  fault.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(s, &fault, nullptr);
+  for (int s : kCrashing) install(s, crash, SA_RESETHAND | SA_NODEFER);
 }
 
-void check_pending_signal() {
-  int signal = g_pending;
-  if (signal == 0 || g_acting) return;
-  g_acting = 1;
-  if (g_routine != nullptr) g_routine(signal);
-  die_by_signal(signal);
+namespace {
+
+void act_on_noted_signals(bool terminate) {
+  if (g_acting || !pthread_equal(pthread_self(), g_run_thread)) return;
+  for (;;) {
+    const int signal = g_pending;
+    const bool stop = g_stop != 0, continued = g_continued != 0;
+    if (signal == 0 && !stop && !continued) return;
+    if (signal != 0 && !terminate) return;  // its wake-up stays for the wait that acts on it
+    // Cleared before the wake-up is drained, so that a signal noted between
+    // the two is seen on the next round.
+    g_stop = 0;
+    g_continued = 0;
+    drain_wakeup();
+    if (signal != 0) {
+      g_acting = 1;
+      if (g_routine != nullptr) g_routine(signal);
+      die_by_signal(signal);
+    }
+    if (stop) stop_process();
+    reclaim_terminal();
+  }
 }
+
+}  // namespace
+
+void check_pending_signal() { act_on_noted_signals(true); }
+
+void check_pending_stop() { act_on_noted_signals(false); }
+
+bool termination_pending() { return g_pending != 0; }
+
+bool ending_by_signal() { return g_acting != 0; }
 
 int signal_wakeup_handle() { return g_wakeup[0]; }
 
@@ -86,7 +161,7 @@ std::thread start_helper_thread(std::function<void()> body) {
     Blocked() {
       sigset_t all;
       sigfillset(&all);
-      for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, s);
+      for (int s : kCrashing) sigdelset(&all, s);
       pthread_sigmask(SIG_BLOCK, &all, &saved);
     }
     ~Blocked() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }

@@ -1,10 +1,13 @@
-// Signals.  SIGINT, SIGPIPE and SIGXFSZ are ignored for the whole run.  SIGTERM,
-// SIGHUP and SIGQUIT are only noted by their handler; the program acts on one
-// at its next read of a file or of the keyboard (check_pending_signal), where
-// the output holds whole table lines only, outside the handler, by calling the
-// termination routine that start-up registered: it closes every channel, puts
-// the terminal back and ends the process by the same signal.  A crash signal
-// only puts the terminal back and is raised again.
+// Signals.  SIGINT, SIGPIPE and SIGXFSZ are ignored for the whole run.  Every
+// other signal whose default action ends the process (SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals, ...) is only
+// noted by its handler; the program acts on it at its next read or write, or
+// where a read or a write waits (check_pending_signal), outside the handler,
+// by calling the termination routine that start-up registered: it closes
+// every channel, puts the terminal back and ends the process by the same
+// signal.  SIGTSTP and SIGCONT are noted the same way: the program stops with
+// the terminal as the user had it, and once continued puts its own modes
+// back.  A crash signal only puts the terminal back and is raised again.
 #pragma once
 
 #include <functional>
@@ -14,17 +17,26 @@ namespace kelvor::platform {
 
 using TerminationRoutine = void (*)(int signal);
 
+// Called on the run's own thread, the one that acts on signals.
 void install_signal_handlers(TerminationRoutine routine);
-// Acts on a noted termination signal; returns at once when there is none.
+// Acts on a noted signal; returns at once when there is none, when the
+// termination routine runs already, or on any thread but the run's.
 void check_pending_signal();
-// Readable once a termination signal has been noted, so that a wait for a
-// key can include it and never sleeps through a signal.
+// Acts on a noted SIGTSTP or SIGCONT only: a termination signal waits for
+// the next read, or for a write that has to wait.
+void check_pending_stop();
+// A termination signal has been noted.
+bool termination_pending();
+// The termination routine runs: no read or write may wait any more.
+bool ending_by_signal();
+// Readable once a signal has been noted, so that a wait for a key or for
+// room in a pipe can include it and never sleeps through a signal.
 int signal_wakeup_handle();
 // Ends the process by the signal, with its default action.
 [[noreturn]] void die_by_signal(int signal);
 
 // Starts a thread that helps the run: it has every signal blocked but those
-// of a fault, so that the termination signals reach the run's own thread, the
+// of a fault, so that every other signal reaches the run's own thread, the
 // one that acts on them.  Throws std::system_error when no thread can be had.
 std::thread start_helper_thread(std::function<void()> body);
 

@@ -25,7 +25,20 @@ int g_screen = -1;         // where the screen's bytes go
 int g_keyboard = -1;       // the terminal keys are read from
 bool g_have_saved = false;
 termios g_saved{};
+termios g_keyboard_raw{};
+unsigned g_keyboard_terminal = 0;
 bool g_raw = false;
+
+// Terminals held raw by open channels.  A channel on the keyboard's own
+// terminal (CON) keeps it raw between questions too.
+constexpr int kMaxHolds = 16;
+struct Hold {
+  int handle = -1;
+  unsigned terminal = 0;
+  termios found{};  // what the first hold of this terminal found
+  termios raw{};
+};
+Hold g_holds[kMaxHolds];
 
 // Redirected standard input is shared with whatever the script runs after
 // kelvor, so no byte beyond the last one taken may be lost.  A pipe or a
@@ -57,6 +70,34 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// The terminal behind a handle: /dev/tty and the terminal it stands for are
+// the same one.
+unsigned terminal_of(int fd) {
+  unsigned device = 0;
+  if (ioctl(fd, TIOCGDEV, &device) == 0) return device;
+  struct stat st{};
+  return fstat(fd, &st) == 0 ? static_cast<unsigned>(st.st_rdev) : 0;
+}
+
+// A change of settings is not lost to a signal that interrupts it.
+void set_mode(int fd, const termios& t) {
+  while (tcsetattr(fd, TCSANOW, &t) != 0 && errno == EINTR) {
+  }
+}
+
+const Hold* hold_of(unsigned terminal) {
+  for (const Hold& h : g_holds) {
+    if (h.handle >= 0 && h.terminal == terminal) return &h;
+  }
+  return nullptr;
+}
+
+// What the keyboard's terminal has while no line is read.
+const termios& keyboard_resting_mode() {
+  const Hold* h = hold_of(g_keyboard_terminal);
+  return h != nullptr ? h->raw : g_saved;
+}
+
 }  // namespace
 
 void init_console() {
@@ -70,7 +111,14 @@ void init_console() {
   }
   if (g_stdin_console) {
     g_keyboard = STDIN_FILENO;
-    if (tcgetattr(g_keyboard, &g_saved) == 0) g_have_saved = true;
+    if (tcgetattr(g_keyboard, &g_saved) == 0) {
+      g_have_saved = true;
+      g_keyboard_raw = g_saved;
+      cfmakeraw(&g_keyboard_raw);
+      g_keyboard_raw.c_cc[VMIN] = 1;
+      g_keyboard_raw.c_cc[VTIME] = 0;
+      g_keyboard_terminal = terminal_of(g_keyboard);
+    }
   }
   if (g_stdout_console) {
     g_screen = STDOUT_FILENO;
@@ -98,18 +146,49 @@ bool have_screen() { return g_screen >= 0; }
 
 void enter_raw_mode() {
   if (!g_have_saved || g_raw) return;
-  termios t = g_saved;
-  cfmakeraw(&t);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  tcsetattr(g_keyboard, TCSANOW, &t);
+  set_mode(g_keyboard, g_keyboard_raw);
   g_raw = true;
 }
 
 void leave_raw_mode() {
   if (!g_raw) return;
-  tcsetattr(g_keyboard, TCSANOW, &g_saved);
+  set_mode(g_keyboard, keyboard_resting_mode());
   g_raw = false;
+}
+
+bool hold_raw_mode(int handle) {
+  termios t{};
+  if (tcgetattr(handle, &t) != 0) return errno == ENOTTY || errno == EINVAL;  // not a terminal: nothing to do
+  const unsigned terminal = terminal_of(handle);
+  termios found = t;
+  if (const Hold* other = hold_of(terminal)) {
+    found = other->found;
+  } else if (g_have_saved && g_raw && terminal == g_keyboard_terminal) {
+    found = g_saved;
+  }
+  cfmakeraw(&t);
+  if (tcsetattr(handle, TCSANOW, &t) != 0) return false;
+  for (Hold& h : g_holds) {
+    if (h.handle == -1) {
+      h.terminal = terminal;
+      h.found = found;
+      h.raw = t;
+      h.handle = handle;
+      break;
+    }
+  }
+  return true;
+}
+
+void release_raw_mode(int handle) {
+  for (Hold& h : g_holds) {
+    if (h.handle != handle) continue;
+    h.handle = -1;
+    if (hold_of(h.terminal) != nullptr) return;  // another channel keeps it raw
+    if (g_raw && h.terminal == g_keyboard_terminal) return;  // a line is being read
+    set_mode(handle, h.found);
+    return;
+  }
 }
 
 int read_keyboard_byte(int timeout_ms) {
@@ -182,12 +261,25 @@ void sleep_milliseconds(int ms) {
 }
 
 void restore_terminal() {
-  if (g_have_saved) tcsetattr(g_keyboard, TCSANOW, &g_saved);
+  lend_terminal();
   g_raw = false;
 }
 
-void restore_terminal_from_signal() {
-  if (g_have_saved) tcsetattr(g_keyboard, TCSANOW, &g_saved);
+// tcsetattr is async-signal-safe, and the holds are only read here.
+void restore_terminal_from_signal() { lend_terminal(); }
+
+void lend_terminal() {
+  for (const Hold& h : g_holds) {
+    if (h.handle >= 0) set_mode(h.handle, h.found);
+  }
+  if (g_have_saved) set_mode(g_keyboard, g_saved);
+}
+
+void reclaim_terminal() {
+  for (const Hold& h : g_holds) {
+    if (h.handle >= 0) set_mode(h.handle, h.raw);
+  }
+  if (g_raw) set_mode(g_keyboard, g_keyboard_raw);
 }
 
 }  // namespace kelvor::platform

@@ -27,8 +27,16 @@ void write_screen(std::string_view bytes);
 bool have_screen();
 
 // Raw mode of the keyboard: only while a line is read and during the pause.
+// Leaving it puts back what the terminal has between questions: raw when a
+// channel holds it, else the settings found at start-up.
 void enter_raw_mode();
 void leave_raw_mode();
+
+// A channel open on a terminal holds it raw for as long as it is open; the
+// release puts back what the hold found.  Another handle is no terminal and
+// needs nothing.  false when the terminal cannot be made raw.
+bool hold_raw_mode(int handle);
+void release_raw_mode(int handle);
 // A byte from the keyboard in raw mode: the byte, kTimeout when none came
 // within timeout_ms (negative: wait for ever), or kEnd when the terminal is gone.
 inline constexpr int kTimeout = -1;
@@ -47,9 +55,15 @@ void put_back_unread_stdin();
 
 void sleep_milliseconds(int ms);
 
-// Puts the terminal settings found at start-up back.
+// Puts the terminal settings found at start-up back, and those that the
+// channels on terminals found; the program does not make them raw again.
 void restore_terminal();
 // The same, with only async-signal-safe calls.
 void restore_terminal_from_signal();
+
+// Around a stop of the process: the user's settings while it is stopped,
+// then the program's modes again as they were.
+void lend_terminal();
+void reclaim_terminal();
 
 }  // namespace kelvor::platform

@@ -29,6 +29,7 @@ bool wait_until(const std::function<bool()>& done, int timeout_s = 30) {
 struct ChildSetup {
   long open_files = -1;      // RLIMIT_NOFILE, counting the three standard handles
   bool new_session = false;  // a session of its own, without a controlling terminal
+  std::string threads = {};  // KELVOR_THREADS, when not empty
 };
 
 // kelvor in the background, for faults that need a hand in the child (a
@@ -65,6 +66,7 @@ class Background {
         setenv("KELVOR_THREADS", "1", 1);
 #endif
       }
+      if (!setup.threads.empty()) setenv("KELVOR_THREADS", setup.threads.c_str(), 1);
       if (chdir(dir.path().c_str()) != 0) _exit(127);
       if (getenv("KELVOR_TEST_NO87") != nullptr) {
         setenv("NO87", "", 1);

@@ -43,7 +43,10 @@ int unread_bytes(int fifo) {
   return n;
 }
 
-std::string signal_name(const testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
+std::string signal_name(const testing::TestParamInfo<int>& info) {
+  const char* name = sigabbrev_np(info.param);
+  return name != nullptr ? name : "RT" + std::to_string(info.param - SIGRTMIN);
+}
 
 // ---------------------------------------------------------------------------
 // In the middle of a conversion.  The input is a FIFO fed by the test, so the
@@ -91,8 +94,8 @@ TEST_P(TerminationDuringAConversion, EveryLineMadeSoFarReachesTheFile) {
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.GAM", "OUT"}));  // no core file
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationDuringAConversion, testing::Values(SIGTERM, SIGHUP, SIGQUIT),
-                         signal_name);
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationDuringAConversion,
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN), signal_name);
 
 TEST_F(ConversionFromAFifo, SigintChangesNothing) {
   feed("50\r\n" + records(1, 10));
@@ -128,6 +131,57 @@ TEST(LongConversion, ASignalLeavesTheBeginningOfTheTable) {
   EXPECT_EQ(full.compare(0, table.size(), table), 0) << "the file is not the beginning of the table";
   EXPECT_TRUE(table.ends_with("\r\n") || table.size() % 512 == 0) << table.size();
 }
+
+// ---------------------------------------------------------------------------
+// While a write waits.  The table goes to a FIFO whose reader never reads:
+// once the pipe is full kelvor waits in its write, and a termination signal
+// must end it there, without waiting again while the channels are closed.
+
+struct BlockedWrite {
+  int signal;
+  const char* threads;  // KELVOR_THREADS; empty: as many as the machine gives
+};
+
+void PrintTo(const BlockedWrite& b, std::ostream* os) {
+  *os << sigabbrev_np(b.signal) << " with KELVOR_THREADS=" << (*b.threads ? b.threads : "(unset)");
+}
+
+class TerminationWhileAWriteWaits : public testing::TestWithParam<BlockedWrite> {};
+
+TEST_P(TerminationWhileAWriteWaits, EndsByTheSignal) {
+  constexpr int kRecords = 20000;  // a table of about 250 KB, several pipes full
+  StartFolder dir;
+  dir.write("IN.GAM", "50\r\n" + records(1, kRecords));
+  ASSERT_EQ(mkfifo((dir.path() / "OUT").c_str(), 0600), 0);
+  int reader = open((dir.path() / "OUT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Background run(dir, "in\r\nout\r\n", {.threads = GetParam().threads});
+  // The pipe is full and kelvor waits.
+  ASSERT_TRUE(wait_until([&] { return unread_bytes(reader) >= 65536 && process_state(run.pid()) == 'S'; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(process_state(run.pid()), 'S');
+  ASSERT_EQ(kill(run.pid(), GetParam().signal), 0);
+  RunResult r = run.wait(20);
+  EXPECT_EQ(r.signal, GetParam().signal);
+  EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out"));
+  // What the pipe holds is the table's beginning.
+  std::string got;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  close(reader);
+  const std::string full = kHeading + lines(1, kRecords);
+  ASSERT_GE(got.size(), 65536u);
+  EXPECT_EQ(full.compare(0, got.size(), got), 0) << "the pipe does not hold the beginning of the table";
+}
+
+std::string blocked_write_name(const testing::TestParamInfo<BlockedWrite>& info) {
+  return std::string(sigabbrev_np(info.param.signal)) + (*info.param.threads ? "_OneThread" : "_Threads");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationWhileAWriteWaits,
+                         testing::Values(BlockedWrite{SIGTERM, "1"}, BlockedWrite{SIGHUP, "1"}, BlockedWrite{SIGTERM, ""},
+                                         BlockedWrite{SIGHUP, ""}),
+                         blocked_write_name);
 
 // ---------------------------------------------------------------------------
 // At a question in a terminal, where the keyboard is in raw mode.
@@ -174,7 +228,7 @@ class InATerminal : public testing::Test {
 class TerminationAtAQuestion : public InATerminal, public testing::WithParamInterface<int> {};
 
 TEST_P(TerminationAtAQuestion, PutsTheTerminalBack) {
-  TmuxSession t(dir_);
+  TmuxSession t(dir_, "ulimit -c 0;");
   pid_t pid = at_the_output_question(t);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, GetParam()), 0);
@@ -184,7 +238,37 @@ TEST_P(TerminationAtAQuestion, PutsTheTerminalBack) {
   EXPECT_FALSE(dir_.exists("OUT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationAtAQuestion, testing::Values(SIGTERM, SIGHUP), signal_name);
+// Every signal whose default action ends the process.
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationAtAQuestion,
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                                         SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX),
+                         signal_name);
+
+// Job control in an interactive shell: stopped at a question, by SIGSTOP or
+// by a SIGTSTP from another shell, and brought back with fg, kelvor makes the
+// terminal raw again and takes the answer typed then.
+class JobControl : public InATerminal, public testing::WithParamInterface<int> {};
+
+TEST_P(JobControl, StoppedAtAQuestionAndBroughtBack) {
+  TmuxSession t(dir_, TmuxSession::InteractiveShell{});
+  ASSERT_TRUE(t.wait_for("$"));
+  t.answer("stty -g > stty.before; " + std::string(KELVOR_BINARY));
+  pid_t pid = at_the_output_question(t);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, GetParam()), 0);
+  ASSERT_TRUE(t.wait_for("Stopped")) << t.screen();
+  ASSERT_EQ(process_state(pid), 'T');
+  t.answer("fg");
+  ASSERT_TRUE(wait_until([&] { return process_state(pid) == 'S' && t.raw(); }, 5)) << t.stty();
+  t.answer("out");
+  ASSERT_TRUE(wait_until([&] { return process_state(pid) == 0; }, 10)) << t.screen();
+  t.answer("echo \"[exit $?]\"; stty -g > stty.after");
+  ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
+  EXPECT_EQ(dir_.read("OUT"), kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n");
+  EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, JobControl, testing::Values(SIGSTOP, SIGTSTP), signal_name);
 
 // The pause after a fatal report reads a key in raw mode too; the table was
 // closed before it.

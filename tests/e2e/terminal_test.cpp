@@ -1,6 +1,9 @@
 // Line entry as a person types it, in a real terminal (tmux, 80x25).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "e2e/tmux_session.h"
 
 namespace kelvor::test {
@@ -294,6 +297,32 @@ TEST_F(Terminal, TheEchoBesideRedirectedOutputFollowsTheTerminalWidth) {
   EXPECT_EQ(dir_.read("log.txt"), "\r\n\r\n" + kInQ + row0 + row1 + "\r\n\r\nUnable to open the input file \r\nZ" +
                                       std::string(59, 'A') + ".GAM\r\n\r\n" + kInQ + "\r\n\r\n\r\n");
   EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), row0 + "\n" + row1 + "\n\n");
+}
+
+// CON as the input file is the keyboard's terminal, raw for as long as the
+// channel is open, the output question between its opening and its reads
+// included: Enter gives CR, which ends a field, and a field ends at a comma
+// without any Enter.  Its close puts back what it found.
+TEST_F(Terminal, ConAsTheInputFileIsReadRaw) {
+  TmuxSession t(dir_);
+  ASSERT_TRUE(t.wait_for(kInQ));
+  t.answer("con");
+  ASSERT_TRUE(t.wait_for(kOutQ));
+  t.answer("out");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(t.raw()) << t.stty();
+  t.type("50");
+  t.keys("Enter");
+  t.type("14,0.5,0");
+  t.keys("Enter");
+  t.type("1,1,0,");
+  ASSERT_TRUE(t.wait_for("Overflow in line No line number")) << t.screen();
+  ASSERT_TRUE(t.wait_for("Hit any key to return to system"));
+  EXPECT_FALSE(t.wait_for("[exit", 600));  // keys typed during the pause's delay are discarded
+  t.type("x");
+  ASSERT_TRUE(t.wait_for("[exit 255]")) << t.screen();
+  EXPECT_EQ(dir_.read("OUT"), kHeading + "14,150,0\r\n");
+  EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
 }
 
 // The input file is first read once the table is under way, as without the

@@ -3,6 +3,8 @@
 // send-keys and read with capture-pane.
 #pragma once
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -58,6 +60,15 @@ class TmuxSession {
     tmux("new-session -d -x " + std::to_string(columns) + " -y 25 -s k " + shell_quote(script));
     tmux("set-option -t k status off");
   }
+  // An interactive shell with job control in the folder, at its prompt "$ ".
+  struct InteractiveShell {};
+  TmuxSession(const StartFolder& dir, InteractiveShell) {
+    static int count = 0;
+    socket_ = "kelvor-shell-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    std::string script = "cd " + shell_quote(dir.path().string()) + " && exec env PS1='$ ' bash --norc --noprofile -i";
+    tmux("new-session -d -x 80 -y 25 -s k " + shell_quote(script));
+    tmux("set-option -t k status off");
+  }
   ~TmuxSession() { tmux("kill-server"); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -104,6 +115,22 @@ class TmuxSession {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+
+  // The settings of the pane's terminal now: as `stty -g` prints them, and
+  // whether it is raw (no line discipline, no echo, CR kept, no signal keys).
+  std::string stty() const { return shell_output("stty -g -F " + pane_tty()); }
+  bool raw() const {
+    int fd = open(pane_tty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t{};
+    bool got = fd >= 0 && tcgetattr(fd, &t) == 0;
+    if (fd >= 0) close(fd);
+    return got && !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_iflag & ICRNL);
+  }
+  std::string pane_tty() const {
+    std::string tty = tmux("display-message -p -t k '#{pane_tty}'");
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    return tty;
   }
 
   // The cursor as tmux reports it: "column,row", both from 0.
