@@ -734,9 +734,9 @@ TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
     compare(differ, {Operand::kParts, x, shift, rng() % 2 == 0},
             {Operand::kParts, y, -shift, rng() % 2 == 0});
     // A 64-bit value and a smaller one whose top bit falls at its half
-    //    unit (or at its quarter unit, the half unit of a difference that
-    //    loses a bit): exactly there, or a little above or below, down to the
-    //    last bit of the smaller one.
+    // unit (or at its quarter unit, the half unit of a difference that
+    // loses a bit): exactly there, or a little above or below, down to the
+    // last bit of the smaller one.
     const std::uint64_t big = rng() | (1ull << 63);
     const std::uint64_t big2 = rng() % 3 == 0 ? (1ull << 63) : big;
     const int k = static_cast<int>(rng() % 64);
@@ -749,7 +749,7 @@ TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
     compare(differ, {Operand::kParts, rng() % 4 == 0 ? ~0ull : big, end, rng() % 2 == 0},
             {Operand::kParts, half_pattern, end - 1, rng() % 2 == 0});
     // Differences that cancel all but a few bits: within a binade, and
-    //    across one (a just above a power of two, b just below it).
+    // across one (a just above a power of two, b just below it).
     const std::uint64_t units = rng() % 8;
     compare(differ, {Operand::kParts, big, e}, {Operand::kParts, big - units, e, rng() % 2 == 0});
     compare(differ, {Operand::kParts, (1ull << 63) + units, e},
