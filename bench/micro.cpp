@@ -288,7 +288,7 @@ void write_line_file(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-// Steps 11 to 13 of the run: the end test, three fields, the computation and the data line.  Heap allocations
+// One record of the run after another: the end test, three fields, the computation and the data line.  Heap allocations
 // are counted outside the reopening of the files.
 void record_loop_file(benchmark::State& state, ArithmeticKind kind) {
   set_arithmetic_kind(kind);

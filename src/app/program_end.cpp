@@ -62,16 +62,16 @@ void wait_for_key() {
   s.trap = TrapHandler::kNone;
   s.handling = false;
   s.cutting_answer = false;
-  // 1.
+  // Every channel is closed first, so that bytes waiting in an output buffer reach their file.
   close_all_reporting();
-  // 2. The return-to-system pause.
+  // The return-to-system pause.
   if (s.last_error != 0 && platform::stdin_is_console() && platform::stdout_is_console()) {
     write_console_line_end();
     write_console_text("Hit any key to return to system");
     wait_for_key();
     write_console_line_end();
   }
-  // 3. and 4.
+  // What the program took over at start-up is handed back before the process ends.
   platform::restore_terminal();
   platform::put_back_unread_stdin();
   platform::exit_process(s.exit_status);
@@ -145,8 +145,13 @@ void end_after_fatal(const FatalError& error) {
   end_sequence();
 }
 
+// close_all_channels closes one channel at a time and stops at the first error,
+// which leaves that channel closed and the rest open: one attempt for each of
+// the 255 channels that can be open, and one more that finds the table empty.
+constexpr int kCloseAttempts = 255 + 1;
+
 void close_channels_quietly() {
-  for (int attempts = 0; attempts < 300; ++attempts) {
+  for (int attempts = 0; attempts < kCloseAttempts; ++attempts) {
     try {
       close_all_channels();
       return;

@@ -30,28 +30,29 @@ template <class A>
 Impedance convert_reflection_with(float z0, float m, float& angle) {
   using E = typename A::Ext;
   const E one = A::from_single(1.0f);
-  // 1.
+  // The angle in radians takes the place of the degrees: one rounding of the exact product.
   angle = A::to_single(A::mul(A::from_single(angle), A::from_single(kDegreeFactor)));
   // The cosine and sine refuse arguments of 2^31 radians or more.
   if (!(std::fabs(angle) < 2147483648.0f)) raise_error(kIllegalFunctionCall);
   const double radians = angle;
-  // 2. and 3.
+  // The reflection coefficient: the cosine and the sine of the single angle, each times the magnitude.
   const float gamma_re = A::to_single(A::mul(A::from_double(std::cos(radians)), A::from_single(m)));
   const float gamma_im = A::to_single(A::mul(A::from_double(std::sin(radians)), A::from_single(m)));
   const E re = A::from_single(gamma_re);
   const E im = A::from_single(gamma_im);
   const E zz = A::from_single(z0);
-  // 4. to 7.
+  // The numerator z0 (1 + gamma) and the denominator 1 - gamma; the latter's imaginary part is a change of
+  // sign only, exact.
   const float num_re = A::to_single(A::mul(A::add(re, one), zz));
   const float num_im = A::to_single(A::mul(zz, im));
   const float den_re = A::to_single(A::sub(one, re));
   const float den_im = -gamma_im;
   const E nr = A::from_single(num_re), ni = A::from_single(num_im);
   const E dr = A::from_single(den_re), di = A::from_single(den_im);
-  // 8.
+  // The squared magnitude of the denominator, the divisor of both R and X.
   const float den_sq = A::to_single(A::add(A::mul(dr, dr), A::mul(di, di)));
   const E ds = A::from_single(den_sq);
-  // 9. and 10.
+  // R and X: the numerator times the conjugate of the denominator, over its squared magnitude.
   const float r = A::to_single(A::div(A::add(A::mul(nr, dr), A::mul(ni, di)), ds));
   const float x = A::to_single(A::div(A::sub(A::mul(ni, dr), A::mul(nr, di)), ds));
   return {r, x};

@@ -32,7 +32,7 @@ Ext propagate_nan(const Ext& a, const Ext& b) {
 }  // namespace
 
 Ext SoftArithmetic::round_pack_slow(std::uint32_t negative, std::int32_t e, u128 m) {
-  // 1. Normal range: the carry of rounding can step past the largest exponent.
+  // Step 1: Normal range: the carry of rounding can step past the largest exponent.
   if (e >= kMinNormalExponent) {
     std::uint64_t hi = static_cast<std::uint64_t>(m >> 64);
     const auto lo = static_cast<std::uint64_t>(m);
@@ -44,7 +44,7 @@ Ext SoftArithmetic::round_pack_slow(std::uint32_t negative, std::int32_t e, u128
     if (e > kMaxExponent) return infinity(negative);
     return {hi, e, negative};
   }
-  // 2. Below the normal range m is rounded once, to the denormal grid 2^-16445,
+  // Step 2: Below the normal range m is rounded once, to the denormal grid 2^-16445,
   //    which lies `drop` (at least 65) bits above bit 0 of m.  Rounding up to
   //    2^63 units gives the smallest normal value.
   const std::int64_t drop = 64 + std::int64_t{kMinNormalExponent} - e;

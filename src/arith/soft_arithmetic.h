@@ -100,7 +100,7 @@ struct SoftArithmetic {
     if (!both_finite_nonzero(a, b)) {
       return add_special(a.significand, a.exponent, a.negative, b.significand, b.exponent, b.negative);
     }
-    // 1. x is the operand of the larger magnitude, y the other; the result
+    // Step 1: x is the operand of the larger magnitude, y the other; the result
     //    takes x's sign.  Chosen without a branch, like the sum or difference
     //    below: in the computation both are as good as random.
     const bool swap = magnitude_key(b) > magnitude_key(a);
@@ -109,7 +109,7 @@ struct SoftArithmetic {
     const std::int32_t xe = swap ? b.exponent : a.exponent;
     const std::uint32_t xn = swap ? b.negative : a.negative;
     const auto d = static_cast<std::uint32_t>(xe - (swap ? a.exponent : b.exponent));
-    // 2. y aligned below x's significand in two words: yh against x's, yl the
+    // Step 2: y aligned below x's significand in two words: yh against x's, yl the
     //    64 bits below, and the bits beyond those jammed into bit 0 of yl,
     //    which lies at least two bits below any rounding position the result
     //    can have (bits are lost only when y is below a 64th of x).
@@ -121,7 +121,7 @@ struct SoftArithmetic {
     } else if (d < 128) {
       yl = (ys >> (d - 64)) | (((ys << (127 - d)) << 1) != 0 ? 1u : 0u);
     }
-    // 3. The exact sum with its carry, or the exact difference (but for the
+    // Step 3: The exact sum with its carry, or the exact difference (but for the
     //    jam bit); chosen without a branch, since in the computation the signs
     //    are as good as random.
     const bool same = a.negative == b.negative;
@@ -130,11 +130,11 @@ struct SoftArithmetic {
     std::uint64_t hi = same ? sum : xs - yh - (yl != 0 ? 1 : 0);
     std::uint64_t lo = same ? yl : 0 - yl;
     std::int32_t e = xe + static_cast<std::int32_t>(carry);
-    // 4. A carry shifts right by one bit.  The bit it drops is zero: a carry
+    // Step 4: A carry shifts right by one bit.  The bit it drops is zero: a carry
     //    needs d < 64, where yl ends in a zero.
     lo = (lo >> carry) | ((hi << 63) & (0 - carry));
     hi = (hi >> carry) | (carry << 63);
-    // 5. A difference is normalised to the left.  Only y within a factor of 2
+    // Step 5: A difference is normalised to the left.  Only y within a factor of 2
     //    of x empties the top word; only y equal to x cancels to zero, which is
     //    +0 when rounding to nearest.
     if (hi == 0) {
@@ -172,13 +172,13 @@ struct SoftArithmetic {
     if (!both_finite_nonzero(a, b)) {
       return div_special(a.significand, a.exponent, a.negative, b.significand, b.exponent, b.negative);
     }
-    // 1. A quotient of 64 bits: the dividend shifted by one more bit when its
+    // Step 1: A quotient of 64 bits: the dividend shifted by one more bit when its
     //    significand is below the divisor's, so that q lies in [2^63, 2^64).
     const std::uint32_t below = a.significand < b.significand ? 1 : 0;
     const u128 n = u128{a.significand} << (63 + below);
     const auto q = static_cast<std::uint64_t>(n / b.significand);
     const std::uint64_t r = static_cast<std::uint64_t>(n) - q * b.significand;
-    // 2. The remainder against half the divisor gives the rounding bits below
+    // Step 2: The remainder against half the divisor gives the rounding bits below
     //    q: above, at (which cannot happen for 64-bit operands) or below half.
     const std::uint64_t rest = b.significand - r;
     const std::uint64_t low = r == 0 ? 0 : r > rest ? (kIntegerBit | 1) : r == rest ? kIntegerBit : 1;
@@ -200,13 +200,13 @@ struct SoftArithmetic {
 
   // Store to a single: one rounding, gradual underflow, error 6 on overflow.
   static float to_single(Ext x) {
-    // 1. |x| >= kSingleOverflowBound (and every infinity or NaN) would round
+    // Step 1: Overflow.  |x| >= kSingleOverflowBound (and every infinity or NaN) would round
     //    beyond the largest single.
     if (x.exponent > kSingleBoundExponent ||
         (x.exponent == kSingleBoundExponent && x.significand >= kSingleBoundSignificand)) {
       raise_error(kOverflow);
     }
-    // 2. Normal: the field below the implicit bit plus the rounded 24 bits;
+    // Step 2: Normal: the field below the implicit bit plus the rounded 24 bits;
     //    a carry out of the significand steps the exponent field.  Below
     //    2^-126 the value is rounded to the subnormal grid 2^-149, and a carry
     //    there makes the smallest normal single all the same.

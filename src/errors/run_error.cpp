@@ -58,17 +58,18 @@ SpeculativeWork::~SpeculativeWork() { t_speculative = false; }
 void raise_error(int number) {
   if (t_speculative) throw SpeculativeFault{number};
   ErrorState& s = g_state;
-  // 1. An error while an answer is cut: line entry reports it and asks again.
+  // An error while an answer is cut: line entry reports it and asks again.
   if (s.cutting_answer) throw AnswerCutError{number};
-  // 2. and 3.
+  // The floating-point state is reset before any handler or report sees the error; the throw abandons the
+  // operation under way.
   s.last_error = number;
   reset_floating_point();
-  // 4. A numbered error under an armed, idle trap goes to the run's handler.
+  // A numbered error under an armed, idle trap goes to the run's handler.
   if (s.trap != TrapHandler::kNone && !s.handling) {
     s.handling = true;
     throw TrappedError{number};
   }
-  // 5. Fatal.
+  // Any other error is fatal, one raised while the handler runs included.
   s.handling = false;
   s.exit_status = 255;
   throw FatalError{number};

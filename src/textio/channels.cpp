@@ -176,30 +176,32 @@ bool conflicts(const Channel& other, std::uint8_t mode) {
 
 void open_file_or_device(std::string_view name, std::uint16_t number, std::int16_t record_length,
                          std::uint16_t mode_word) {
-  // 1. and 2.
+  // The checks keep their order, since the first failure decides the error: a number word with a high byte,
+  // an empty name.
   if ((number >> 8) != 0 || name.empty()) raise_error(kBadFileNameOrNumber);
-  // 3.
+  // A device name stays as typed; any other name becomes its full path, with no wildcard in its last component.
   const DeviceName* device = device_of(name);
   FullPath path;
   if (device == nullptr) {
     path = build_full_path(name);
     if (path.last_has_wildcard) raise_error(kBadFileName);
   }
-  // 4. and 5.
+  // The channel number, a channel already open on it, and the record length.
   if (number == 0 || number > 255) raise_error(kBadFileNameOrNumber);
   if (g_table[number]) raise_error(kFileAlreadyOpen);
   if (record_length != -1 && record_length <= 0) raise_error(kIllegalFunctionCall);
   std::uint8_t mode = static_cast<std::uint8_t>(mode_word & 0xFF);
-  // 6.
+  // A named device opens through its device, with no file and no same-file check.
   if (device != nullptr) {
     open_device_channel(*device, name, static_cast<std::uint8_t>(number), mode);
     return;
   }
-  // 7.1 The same file by its canonical name.
+  // The same file by its canonical name.
   for (const auto& other : g_table) {
     if (other && conflicts(*other, mode) && other->full_path == path.text) raise_error(kFileAlreadyOpen);
   }
-  // 7.2 and 7.3
+  // Output opens the existing file or creates it, its old content kept until the first write-out; a failure
+  // of the system becomes its run-time error.
   platform::OpenedFile f =
       mode == kOutputMode ? platform::open_for_writing(path.text) : platform::open_for_reading(path.text);
   if (f.condition != platform::Condition::kOk) map_open_failure(f.condition, mode);
@@ -210,7 +212,7 @@ void open_file_or_device(std::string_view name, std::uint16_t number, std::int16
       raise_error(kFileAlreadyOpen);
     }
   }
-  // 7.4 and 7.5
+  // The channel record with its buffer, of one byte on a character device.
   std::unique_ptr<Channel> channel(new (std::nothrow) Channel);
   std::uint16_t size = record_length == -1 ? 512 : static_cast<std::uint16_t>(record_length);
   if (f.char_device) size = 1;
@@ -273,17 +275,17 @@ platform::IoResult read_channel_block(Channel& channel) {
 
 void flush_channel(Channel& channel) {
   if (channel.mode != kOutputMode || channel.device != kFileChannel) return;
-  // 1. The old content of the file is cut away at the first write-out.
+  // The old content of the file is cut away at the first write-out.
   if (channel.pending_truncation) {
     channel.pending_truncation = false;
     platform::IoResult r = platform::write_block(channel.handle, nullptr, 0, channel.char_device);
     if (r.condition != platform::Condition::kOk) fail_write(channel, r.condition, false);
   }
-  // 2.
+  // The buffer is empty again before the write-out; with nothing waiting there is nothing to write.
   std::size_t waiting = channel.position;
   channel.position = 0;
   if (waiting == 0) return;
-  // 3. and 4.
+  // A failed or short write-out closes the channel before its error is raised.
   write_out(channel, channel.buffer.get(), waiting);
 }
 

@@ -91,9 +91,9 @@ namespace {
 // Everything but a byte waiting in the buffer of a file channel.
 int read_byte_slowly(Channel& channel) {
   if (channel.device != kFileChannel) return read_device_byte(channel);
-  // 1.
+  // An exhausted channel delivers nothing more.
   if (channel.exhausted) return kEndOfData;
-  // 2.
+  // Every byte of the buffer delivered: the next block, and an empty read ends the data.
   if (channel.position >= channel.bytes_in_buffer) {
     platform::IoResult r = read_channel_block(channel);
     if (r.condition != platform::Condition::kOk) fail_read(channel, r.condition);
@@ -104,7 +104,7 @@ int read_byte_slowly(Channel& channel) {
     channel.bytes_in_buffer = static_cast<std::uint16_t>(r.count);
     channel.position = 0;
   }
-  // 3. and 4.
+  // A 1A hex byte ends the data for good; the position stays on it.
   unsigned char b = channel.buffer[channel.position++];
   if (b == kEndOfFileByte && !channel.char_device) {
     --channel.position;
@@ -159,13 +159,13 @@ struct PlainField {
 inline bool plain_field_at(const Channel& channel, std::size_t i, PlainField& field) {
   const unsigned char* const buffer = channel.buffer.get();
   const std::size_t n = channel.bytes_in_buffer;
-  // 1. Leading blanks.
+  // Step 1: Leading blanks.
   while (i < n && buffer[i] == ' ') ++i;
-  // 2. The run.
+  // Step 2: The run.
   const std::size_t start = i;
   i = ordinary_run_end(buffer, i, n);
   if (i == start || i == n) return false;
-  // 3. The delimiter at k and what belongs to it.  A byte after blanks that starts the next field is left at
+  // Step 3: The delimiter at k and what belongs to it.  A byte after blanks that starts the next field is left at
   //    the position, as the byte-wise reading steps back over it; a 1A hex byte that ends the data is left
   //    to that reading, which makes the channel exhausted.
   const auto ends_data = [&](std::size_t j) { return buffer[j] == kEndOfFileByte && !channel.char_device; };
@@ -204,13 +204,13 @@ bool read_plain_field(Channel& channel, FieldText& field) {
 void read_field_text(Channel& channel, FieldText& field) {
   field.clear();
   if (read_plain_field(channel, field)) return;
-  // 1. Leading blanks.
+  // Step 1: Leading blanks.
   int b;
   do {
     b = next_byte(channel);
   } while (b == ' ');
   if (b == kEndOfData) raise_error(kInputPastEnd);
-  // 2. Collect up to the delimiter.
+  // Step 2: Collect up to the delimiter.
   bool after_line_feed = false;
   for (;; b = next_byte(channel)) {
     // Ordinary bytes straight from the buffer, as many as there are.
@@ -223,7 +223,7 @@ void read_field_text(Channel& channel, FieldText& field) {
       after_line_feed = false;
       continue;
     }
-    if (b == kEndOfData || b == ',') return;  // 3. nothing more to consume
+    if (b == kEndOfData || b == ',') return;  // nothing belongs to a comma or the end of data
     if (b == 0) continue;
     if (b == '\n') {
       field.add('\n');
@@ -241,7 +241,7 @@ void read_field_text(Channel& channel, FieldText& field) {
     field.add(static_cast<unsigned char>(b));
     after_line_feed = false;
   }
-  // 3. What follows the delimiter belongs to it.
+  // Step 3: What follows the delimiter belongs to it.
   if (b == ' ') {
     do {
       b = next_byte(channel);

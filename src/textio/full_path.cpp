@@ -103,7 +103,7 @@ FullPath build_full_path(std::string_view name) {
   std::string& out = result.text;
   std::size_t i = 0;
 
-  // 1. Drive.
+  // Step 1: The drive; only C: exists.
   unsigned char drive = 'C';
   if (name.size() >= 2 && name[1] == ':') {
     drive = upper(static_cast<unsigned char>(name[0]));
@@ -112,14 +112,14 @@ FullPath build_full_path(std::string_view name) {
   if (drive != 'C') raise_error(kDeviceUnavailable);
   out = "C:";
 
-  // 2. Directory: the current directory of C: is always the root.
+  // Step 2: The directory: the current directory of C: is always the root.
   if (i < name.size() && is_separator(static_cast<unsigned char>(name[i]))) {
     out.push_back(name[i++]);
   } else {
     out.push_back('\\');
   }
 
-  // 3. Components.
+  // Step 3: The components, each checked and folded to 8.3.
   PathBuilder builder(out);
   builder.set_root_end(out.size());
   builder.start_component();
@@ -133,7 +133,7 @@ FullPath build_full_path(std::string_view name) {
     }
     builder.add(c);
   }
-  // 4. A trailing "." or ".." is resolved as if a separator followed.
+  // Step 4: A trailing "." or ".." is resolved as if a separator followed.
   builder.finish_component();
   result.last_has_wildcard = builder.wildcard();
   return result;

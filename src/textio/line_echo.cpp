@@ -98,13 +98,13 @@ bool cut_answer(std::string_view line, std::string& text) {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n')) ++i;
     return i;
   };
-  // 1.
+  // Leading blanks, tabs and line feeds are skipped; nothing after them is the empty text.
   std::size_t i = skip(0);
   if (i == line.size()) {
     text.clear();
     return true;
   }
-  // 2. A quoted text.
+  // A quoted text.
   if (line[i] == '"') {
     std::size_t close = line.find('"', i + 1);
     if (close == std::string_view::npos) {
@@ -114,7 +114,7 @@ bool cut_answer(std::string_view line, std::string& text) {
     text.assign(line.substr(i + 1, close - i - 1));
     return skip(close + 1) == line.size();
   }
-  // 3. Up to a comma, trailing blanks removed; a comma starts a second text.
+  // Up to a comma, trailing blanks removed; a comma starts a second text.
   std::size_t comma = line.find(',', i);
   std::string_view t = line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);

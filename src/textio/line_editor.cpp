@@ -61,11 +61,11 @@ LineEditor::Result LineEditor::commit() {
   const std::size_t count = waiting_;
   if (count == 0) return Result::kContinue;
   waiting_ = 0;
-  // 1. The length the line would have: insert moves the rest right, overwrite extends it only past its end.
+  // The length the line would have: insert moves the rest right, overwrite extends it only past its end.
   const std::size_t grown = insert_ ? length_ + count : std::max(length_, cursor_ + count);
-  // 2. Too long: the whole group is lost, nothing of it stored.
+  // Too long: the whole group is lost, nothing of it stored.
   if (grown > kMaxLine) return Result::kBeep;
-  // 3. Store the group at the cursor and stand after it.
+  // Store the group at the cursor and stand after it.
   if (insert_) std::memmove(line_.data() + cursor_ + count, line_.data() + cursor_, length_ - cursor_);
   std::memcpy(line_.data() + cursor_, queue_.data(), count);
   length_ = grown;

@@ -152,16 +152,16 @@ class AnswerReader {
 std::string ask_line(std::string_view question) {
   const Destinations d;
   for (;;) {
-    // 1.  The keyboard is raw from before the question on, so that no key
+    // The keyboard is raw from before the question on, so that no key
     // typed as soon as it shows is echoed by the terminal itself.
     if (d.keyboard) platform::enter_raw_mode();
     write_console_text(question);
     write_console_text("? ");
-    // 2. and 3.
+    // One answer line up to Enter, then its line end.
     AnswerReader reader(d);
     std::string line(reader.read());
     reader.finish_line();
-    // 4. An error while the text is cut is reported like a refused answer.
+    // An error while the text is cut is reported like a refused answer.
     std::string text;
     bool accepted = false;
     int error = 0;
@@ -173,7 +173,8 @@ std::string ask_line(std::string_view question) {
     }
     set_cutting_answer(false);
     if (accepted) return text;
-    // 5.
+    // A refused answer: an empty line, the message of an error if there was one, "Redo from start", then the
+    // question again.
     if (error != 0) {
       write_console_line_end();
       write_console_text(error_message(error));

@@ -147,7 +147,7 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
 // The text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits` gives the sign.
 [[gnu::always_inline]] inline number_format_detail::TextWords format_normal(std::uint32_t bits, std::uint32_t m,
                                                                             int q) {
-  // 1. The seven digits d rounded half up on the eighth, 10^6 <= d < 10^7, and the count of digits before
+  // Step 1: The seven digits d rounded half up on the eighth, 10^6 <= d < 10^7, and the count of digits before
   //    the decimal point.
   const Row& row = kRows[static_cast<std::size_t>(q - kMinQ)];
   const bool upper = m >= row.threshold;
@@ -155,7 +155,7 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   const int point = row.point + (upper ? 1 : 0);
   assert(d >= 1000000 && d < 10000000);
 
-  // 2. The digits of d as values 0 to 9 in bytes 1 to 7, byte 0 being 0 (eight digits of d < 10^8, the
+  // Step 2: The digits of d as values 0 to 9 in bytes 1 to 7, byte 0 being 0 (eight digits of d < 10^8, the
   //    first most significant): d splits into 10^4 halves in 32-bit lanes, each half into 10^2 pairs in
   //    16-bit lanes, each pair into digits.  x * 10486 >> 20 == x / 100 for x < 10^4, x * 103 >> 10 == x / 10
   //    for x < 100, and no lane overflows into the next.
@@ -166,12 +166,12 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
   const std::uint64_t values = (pairs << 8) - tens * (10 * 256 - 1);  // tens | rest << 8
 
-  // 3. The last digit that is not 0 is in the highest byte that is not 0; byte 1, the first digit, never is.
+  // Step 3: The last digit that is not 0 is in the highest byte that is not 0; byte 1, the first digit, never is.
   const int count = (63 ^ __builtin_clzll(values)) >> 3;  // 1 to 7
   const std::uint32_t all_sign = static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31);
   const std::uint32_t sign = ' ' + (all_sign & ('-' - ' '));
 
-  // 4. The fixed form, when there are no more than seven digits before the point and seven places after it:
+  // Step 4: The fixed form, when there are no more than seven digits before the point and seven places after it:
   //    the digits with -point zeros before them (point < 0) and a decimal point put in at `at`.  A point at
   //    or past the last digit is cut off with what follows, which leaves the zeros before the point.
   if (static_cast<unsigned>(point - count + 7) <= static_cast<unsigned>(14 - count)) {
@@ -185,7 +185,7 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
     return {sign | number << 8, number >> 56 | static_cast<std::uint64_t>(1 + size) << 48};
   }
 
-  // 5. The exponent form d.ddddddE+xx, the point left out after a single digit.
+  // Step 5: The exponent form d.ddddddE+xx, the point left out after a single digit.
   const std::uint64_t field = (values >> 8) | kZeros;
   const std::uint64_t pointed = (field & 0xff) | std::uint64_t{'.'} << 8 | (field & ~std::uint64_t{0xff}) << 8;
   const int size = count > 1 ? count + 1 : 1;
@@ -214,6 +214,9 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
 
 }  // namespace
 
+// Two words come back from a call in registers, where a returned 15-byte record would be put together through
+// the stack at more than the cost of the formatting; so the formatting is compiled once, here, and the record is
+// made byte by byte at the caller, stores that join into whole words.
 number_format_detail::TextWords number_format_detail::format_single_words(float value) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased_exponent = (bits >> 23) & 0xff;

@@ -26,9 +26,7 @@ struct NumberText {
 
 namespace number_format_detail {
 // The same text as two words: byte i of the text in bits 8i to 8i + 7 of `low` (i < 8) or of `high` (i >= 8),
-// the size in bits 48 to 55 of `high`.  Two words come back from a call in two registers, while GCC 12 puts a
-// returned 15-byte record together through the stack, at more than the cost of the formatting (27 to 38 ns a
-// call against 17); so the formatting is compiled once and the record is made at the caller.
+// the size in bits 48 to 55 of `high`.  format_single makes the record from them at its caller.
 struct TextWords {
   std::uint64_t low;
   std::uint64_t high;
@@ -40,7 +38,6 @@ TextWords format_single_words(float value);
 // never stores either.
 inline NumberText format_single(float value) {
   const number_format_detail::TextWords w = number_format_detail::format_single_words(value);
-  // Byte by byte: GCC joins these stores into whole words, where it copies a record through the stack.
   const auto byte = [](std::uint64_t word, int i) { return static_cast<char>(word >> (8 * i)); };
   return NumberText{{byte(w.low, 0), byte(w.low, 1), byte(w.low, 2), byte(w.low, 3), byte(w.low, 4),
                      byte(w.low, 5), byte(w.low, 6), byte(w.low, 7), byte(w.high, 0), byte(w.high, 1),

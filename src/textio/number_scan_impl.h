@@ -273,7 +273,7 @@ template <class Arith>
 inline constexpr ExtendedPowers<Arith> kExtendedPowers =
     make_extended_powers<Arith>(std::make_index_sequence<kPowerTableSize>{});
 
-// Steps 1 and 2 of a decimal value: the significand times 10^exponent, one rounded product per octal digit
+// The significand of a decimal value times 10^exponent: one rounded product per octal digit
 // of |exponent| (units, eights, then sixty-fours).  kWithSixtyFours false is for a caller that knows
 // |exponent| < 64.
 // requires significand < 10^19, |exponent| <= 346: the sixty-fours digit is at most 5, and every product
@@ -283,9 +283,9 @@ template <class Arith, bool kWithSixtyFours = true>
                                                                         int exponent) {
   const auto& table = exponent < 0 ? kExtendedPowers<Arith>.negative : kExtendedPowers<Arith>.positive;
   const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
-  // 1. Below 10^19 the significand is exact in the extended format.
+  // Below 10^19 the significand is exact in the extended format.
   typename Arith::Ext x = Arith::from_u64(significand);
-  // 2.
+  // The products in this order, each rounded to the extended format: their roundings are part of the value.
   if (const unsigned units = magnitude & 7; units != 0) x = Arith::mul(x, table[kUnitsBase + units - 1]);
   if (const unsigned eights = (magnitude >> 3) & 7; eights != 0) {
     x = Arith::mul(x, table[kEightsBase + eights - 1]);
@@ -298,7 +298,7 @@ template <class Arith, bool kWithSixtyFours = true>
   return x;
 }
 
-// Steps 4 and 5: round to double (gradual underflow), then apply the sign, so that a tiny negative value is
+// Round to double (gradual underflow), then apply the sign, so that a tiny negative value is
 // -0; then round to single, error 6 beyond the largest single.
 // requires |x| below the largest double
 template <class Arith>
@@ -312,7 +312,7 @@ template <class Arith>
 template <class Arith>
 [[gnu::always_inline]] inline float decimal_to_single(const DecimalNumber& d) {
   const typename Arith::Ext x = scale_by_power_of_ten<Arith>(d.significand, d.exponent);
-  // 3. Beyond the double range: overflow.
+  // Beyond the double range: overflow.
   if (Arith::magnitude_at_least(x, Arith::from_double(DBL_MAX))) raise_error(kOverflow);
   return finish_decimal<Arith>(x, d.negative);
 }
@@ -352,7 +352,7 @@ inline constexpr std::size_t kPlainMaxLength = 1 + kSignificandDigits + 1;
 // significand and the decimal exponent is E = before_point - leading_zeros - 19 with no clamp needed:
 //   E <= 0, because before_point - leading_zeros <= digits - leading_zeros <= 19;
 //   E >= -37, because a non-zero number has at most 18 leading zeros and before_point >= 0.
-// Therefore only the negative table's units and eights are used, and the overflow test of step 3 cannot
+// Therefore only the negative table's units and eights are used, and the test against the double range cannot
 // fire: the significand is below 10^19 < 2^64, each factor 10^-p is below 1, and a product below 2^64
 // rounds to at most 2^64 (a value of the extended format), so |x| <= 2^64, far below the largest double.
 // The store to a single cannot overflow either; Arith::to_single still tests it.
@@ -366,7 +366,7 @@ template <class Arith>
     negative = *p == '-';
     ++p;
   }
-  // 1. The digits as one integer, the place of the point, and the leading zeros (the digits read while the
+  // Step 1: The digits as one integer, the place of the point, and the leading zeros (the digits read while the
   //    integer is still 0; counted here, beside the integer, rather than from it afterwards, which would
   //    lengthen the chain of dependent steps).  At most 20 characters remain, so more than 19 digits can
   //    only be 20 without a point; the integer may wrap then, and the text is refused below.
@@ -387,12 +387,12 @@ template <class Arith>
   }
   const int digits = static_cast<int>(end - first) - (point != nullptr ? 1 : 0);
   if (digits > kSignificandDigits) return false;
-  // 2. No non-zero digit (or no digit at all): +0, and every character belongs to the number.
+  // Step 2: No non-zero digit (or no digit at all): +0, and every character belongs to the number.
   if (integer == 0) {
     result = {0.0f, text.size()};
     return true;
   }
-  // 3. The significand padded to 19 digits, and E as shown above.
+  // Step 3: The significand padded to 19 digits, and E as shown above.
   const int significant = digits - leading_zeros;
   const int before_point = point != nullptr ? static_cast<int>(point - first) : digits;
   const std::uint64_t significand =

@@ -65,13 +65,14 @@ void print_item(unsigned channel, std::string_view text, PrintSeparator separato
     column = c.column;
     width = c.line_width;
   }
-  // 1. The fit rule, for channels with a line width.
+  // The fit rule, for channels with a line width.  A text that does not fit starts a new line, unless the
+  // line is still empty.
   if (width != 255) {
     std::size_t n = text.size();
     bool fits = n < 256 && column <= width && n <= width - column;
     if (!fits && column > 0) write_line_end(channel);
   }
-  // 2. and 3.
+  // The text, then the line end when the separator asks for one.
   write_text(channel, text);
   if (separator == PrintSeparator::kLineEnd) write_line_end(channel);
 }

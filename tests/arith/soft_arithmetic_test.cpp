@@ -725,7 +725,7 @@ TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
   Differ differ;
   const int rounds = 40000 * scale();
   for (int i = 0; i < rounds; ++i) {
-    // 1. Products of two odd integers of 65 or 66 bits together.
+    // Products of two odd integers of 65 or 66 bits together.
     const int la = 2 + static_cast<int>(rng() % 62);
     const int lb = 65 + static_cast<int>(rng() % 2) - la;
     const std::uint64_t x = (rng() >> (64 - la)) | (1ull << (la - 1)) | 1;
@@ -733,10 +733,10 @@ TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
     const int shift = static_cast<int>(rng() % 400) - 200;
     compare(differ, {Operand::kParts, x, shift, rng() % 2 == 0},
             {Operand::kParts, y, -shift, rng() % 2 == 0});
-    // 2. A 64-bit value and a smaller one whose top bit falls at its half
-    //    unit (or at its quarter unit, the half unit of a difference that
-    //    loses a bit): exactly there, or a little above or below, down to the
-    //    last bit of the smaller one.
+    // A 64-bit value and a smaller one whose top bit falls at its half
+    // unit (or at its quarter unit, the half unit of a difference that
+    // loses a bit): exactly there, or a little above or below, down to the
+    // last bit of the smaller one.
     const std::uint64_t big = rng() | (1ull << 63);
     const std::uint64_t big2 = rng() % 3 == 0 ? (1ull << 63) : big;
     const int k = static_cast<int>(rng() % 64);
@@ -744,12 +744,12 @@ TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
     const int e = static_cast<int>(rng() % 2000) - 1000;
     const int place = e - 1 - static_cast<int>(rng() % 2) - (half_pattern == 1 ? 0 : k);
     compare(differ, {Operand::kParts, big2, e}, {Operand::kParts, half_pattern, place, rng() % 2 == 0});
-    // 3. Sums at the ends of the range: denormal results and overflow.
+    // Sums at the ends of the range: denormal results and overflow.
     const int end = rng() % 2 == 0 ? -16445 - static_cast<int>(rng() % 64) : 16320;
     compare(differ, {Operand::kParts, rng() % 4 == 0 ? ~0ull : big, end, rng() % 2 == 0},
             {Operand::kParts, half_pattern, end - 1, rng() % 2 == 0});
-    // 4. Differences that cancel all but a few bits: within a binade, and
-    //    across one (a just above a power of two, b just below it).
+    // Differences that cancel all but a few bits: within a binade, and
+    // across one (a just above a power of two, b just below it).
     const std::uint64_t units = rng() % 8;
     compare(differ, {Operand::kParts, big, e}, {Operand::kParts, big - units, e, rng() % 2 == 0});
     compare(differ, {Operand::kParts, (1ull << 63) + units, e},
