@@ -1,0 +1,19 @@
+// Files of the host by their own paths, whole: gamtool's only file access.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gamtool {
+
+// The whole content of a file ("-" is standard input); false with the
+// system's reason in error.
+bool read_whole_file(const std::string& path, std::string& bytes, std::string& error);
+// Creates or replaces a file ("-" is standard output) with the bytes.
+bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error);
+// Both paths name one existing file.
+bool same_file(const std::string& a, const std::string& b);
+bool is_directory(const std::string& path);
+bool stderr_is_terminal();
+
+}  // namespace gamtool
