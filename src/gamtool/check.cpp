@@ -107,10 +107,11 @@ void check_field(std::string_view bytes, const ReadField& f, std::size_t index, 
     report.add(f.offset, place + " is an empty field: kelvor reads 0");
   } else if (!s.has_digit) {
     report.add(f.offset, place + " " + quoted(f.text) + " is no number: kelvor reads 0");
+  } else if (f.text.find('\t') != std::string::npos) {
+    report.add(f.offset, place + " " + quoted(f.text) + ": a tab does not separate fields: kelvor reads " +
+                             number_text(f.value));
   } else if (s.trailing) {
-    std::string what = place + " " + quoted(f.text) + " has trailing text: kelvor reads " + number_text(f.value);
-    if (f.text.find('\t') != std::string::npos) what += " (a tab does not separate fields)";
-    report.add(f.offset, what);
+    report.add(f.offset, place + " " + quoted(f.text) + " has trailing text: kelvor reads " + number_text(f.value));
   }
 }
 

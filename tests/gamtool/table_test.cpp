@@ -37,6 +37,12 @@ void expect_same_as_kelvor(const std::string& input) {
   std::size_t lines = 0;
   for (std::size_t p = 0; (p = t.bytes.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
   EXPECT_EQ(stop.lines + 2, lines);
+  // check names the error that stops the run.
+  if (t.error != 0) {
+    bool named = false;
+    for (const Finding& f : check_gam(input)) named = named || f.what.find(error_name(t.error)) != std::string::npos;
+    EXPECT_TRUE(named) << "check does not foresee " << error_name(t.error);
+  }
 }
 
 TEST_F(TableTest, FieldLayoutsAndEndsOfTheData) {
