@@ -22,6 +22,7 @@
 #include "gamtool/check.h"
 #include "gamtool/host_files.h"
 #include "gamtool/table.h"
+#include "gamtool/touchstone.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -74,6 +75,27 @@ constexpr const char* kTableHelp =
     "A run-time error stops a table where kelvor stops it, keeping the lines\n"
     "before it; it is reported and the other files go on. Exit status 1 when any\n"
     "file failed or stopped.\n";
+
+
+constexpr const char* kToS1pHelp =
+    "usage: gamtool to-s1p [-o OUT] FILE.GAM\n"
+    "\n"
+    "Writes a Touchstone 1.1 one-port file of the records of FILE.GAM as kelvor\n"
+    "reads them: '# MHZ S MA R <Z0>', then 'freq mag angle' per record, each number\n"
+    "the shortest decimal that reads back to the same single. By default beside\n"
+    "the input as NAME.s1p; -o - writes to standard output. A file whose reading\n"
+    "stops with a run-time error gets no output.\n";
+
+constexpr const char* kFromS1pHelp =
+    "usage: gamtool from-s1p [-o OUT.GAM] FILE.s1p\n"
+    "\n"
+    "Writes a .GAM file (CR LF line ends) of a Touchstone one-port file, version\n"
+    "1.x (option line defaults GHZ S MA R 50; units HZ, KHZ, MHZ, GHZ; formats\n"
+    "MA, DB, RI; S, or Z and Y converted to S against R) or 2.0. kelvor reads it\n"
+    "to the singles nearest to the file's values. By default beside the input as\n"
+    "NAME.GAM; -o - writes to standard output. Two-port and noise files, a\n"
+    "missing option line where one is required and malformed numbers are errors,\n"
+    "with their line, and give no output.\n";
 
 struct Options {
   std::string output;
@@ -311,6 +333,89 @@ int run_table(int argc, char** argv) {
   return status;
 }
 
+// ---- to-s1p and from-s1p ----------------------------------------------
+
+std::size_t line_of(std::string_view bytes, std::size_t offset) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) line += bytes[i] == '\n';
+  return line;
+}
+
+// The single input file of a command, its output, and the refusal to replace the input.
+bool one_input(const std::string& command, const Options& o, const char* suffix, std::string& output, int& status) {
+  if (o.files.size() != 1) {
+    status = usage(command, command + " wants one file");
+    return false;
+  }
+  output = output_for(o.files[0], o, suffix);
+  if (output != "-" && (output == o.files[0] || same_file(o.files[0], output))) {
+    complain(o.files[0], "the output " + output + " would replace its input");
+    status = kFailed;
+    return false;
+  }
+  return true;
+}
+
+int run_to_s1p(int argc, char** argv) {
+  Options o;
+  int status = kSuccess;
+  if (!parse("to-s1p", argc, argv, "o", false, o, status)) return status;
+  if (o.help) {
+    std::fputs(kToS1pHelp, stdout);
+    return kSuccess;
+  }
+  std::string output, bytes, error;
+  if (!one_input("to-s1p", o, ".s1p", output, status)) return status;
+  const std::string& input = o.files[0];
+  if (!read_whole_file(input, bytes, error)) {
+    complain(input, error);
+    return kFailed;
+  }
+  const GamRead read = read_gam(bytes);
+  if (read.error != 0) {
+    complain(input + ":" + std::to_string(line_of(bytes, read.error_offset)), std::string(error_name(read.error)));
+    return kFailed;
+  }
+  OnePort port;
+  port.reference_ohms = read.reference();
+  for (std::size_t i = 0; i < read.complete_records(); ++i) {
+    port.points.push_back({read.field(i, 0).value, read.field(i, 1).value, read.field(i, 2).value});
+  }
+  if (!write_whole_file(output, touchstone_text(port, base_name(input)), error)) {
+    complain(output, error);
+    return kFailed;
+  }
+  return kSuccess;
+}
+
+int run_from_s1p(int argc, char** argv) {
+  Options o;
+  int status = kSuccess;
+  if (!parse("from-s1p", argc, argv, "o", false, o, status)) return status;
+  if (o.help) {
+    std::fputs(kFromS1pHelp, stdout);
+    return kSuccess;
+  }
+  std::string output, bytes, error;
+  if (!one_input("from-s1p", o, ".GAM", output, status)) return status;
+  const std::string& input = o.files[0];
+  if (!read_whole_file(input, bytes, error)) {
+    complain(input, error);
+    return kFailed;
+  }
+  OnePort port;
+  TouchstoneError bad;
+  if (!parse_touchstone(bytes, port, bad)) {
+    complain(bad.line == 0 ? input : input + ":" + std::to_string(bad.line), bad.what);
+    return kFailed;
+  }
+  if (!write_whole_file(output, gam_text(port), error)) {
+    complain(output, error);
+    return kFailed;
+  }
+  return kSuccess;
+}
+
 }  // namespace
 }  // namespace gamtool
 
@@ -330,5 +435,7 @@ int main(int argc, char** argv) {
   }
   if (command == "check") return run_check(argc - 2, argv + 2);
   if (command == "table") return run_table(argc - 2, argv + 2);
+  if (command == "to-s1p") return run_to_s1p(argc - 2, argv + 2);
+  if (command == "from-s1p") return run_from_s1p(argc - 2, argv + 2);
   return usage("", "unknown command '" + command + "'");
 }
