@@ -80,11 +80,14 @@ class Parser {
         if (end == text.size()) break;
         continue;
       }
+      last_line_ = line_number;
       if (ended_) return fail("data after [End]");
       bool ok = tokens[0][0] == '#' ? option_line(line) : tokens[0][0] == '[' ? keyword(line) : data(tokens);
       if (!ok) return false;
       if (end == text.size()) break;
     }
+    // What the whole file lacks is reported at its last line.
+    line_ = last_line_;
     if (version2_ && !in_network_data_ && !ended_) return fail("no [Network Data] in a Touchstone 2.0 file");
     if (!pending_.empty()) return fail("the last point has " + std::to_string(pending_.size()) + " of its 3 numbers");
     if (expected_points_ >= 0 && static_cast<long>(port_.points.size()) != expected_points_) {
@@ -226,7 +229,8 @@ class Parser {
         gamma = (1.0 - y) / (1.0 + y);
       }
       p.magnitude = static_cast<float>(std::abs(gamma));
-      p.angle_degrees = static_cast<float>(std::arg(gamma) / kDegree);
+      // A real reflection is at angle 0, never at -0.
+      p.angle_degrees = static_cast<float>(std::arg(gamma) / kDegree) + 0.0f;
     }
     if (!std::isfinite(p.frequency_mhz) || !std::isfinite(p.magnitude) || !std::isfinite(p.angle_degrees)) {
       return fail("a value beyond the range of a single");
@@ -238,7 +242,7 @@ class Parser {
   OnePort& port_;
   TouchstoneError& error_;
   Options options_;
-  std::size_t line_ = 0;
+  std::size_t line_ = 0, last_line_ = 0;
   bool options_seen_ = false, version_seen_ = false, version2_ = false, ports_seen_ = false;
   bool in_network_data_ = false, ended_ = false, has_reference_ = false;
   Number reference_{50, 50};
