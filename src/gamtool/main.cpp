@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "errors/float_env.h"
+#include "gamtool/chart.h"
 #include "gamtool/check.h"
 #include "gamtool/host_files.h"
+#include "gamtool/plot.h"
 #include "gamtool/table.h"
 #include "gamtool/touchstone.h"
 #include "platform/process.h"
@@ -96,6 +98,16 @@ constexpr const char* kFromS1pHelp =
     "NAME.GAM; -o - writes to standard output. Two-port and noise files, a\n"
     "missing option line where one is required and malformed numbers are errors,\n"
     "with their line, and give no output.\n";
+
+constexpr const char* kPlotHelp =
+    "usage: gamtool plot [-o CHART.svg|CHART.png|CHART.pdf] FILE.GAM\n"
+    "\n"
+    "Draws one picture: the Smith chart of the reflection coefficients (constant-R\n"
+    "and constant-X circles labelled, the sweep joined in frequency order, the\n"
+    "first and last points marked with their frequencies) beside R and X against\n"
+    "frequency, from the singles kelvor computes. Records kelvor cannot convert\n"
+    "are left out and named in a note. The format follows the suffix; by default\n"
+    "the picture is NAME.svg beside the input.\n";
 
 struct Options {
   std::string output;
@@ -416,6 +428,35 @@ int run_from_s1p(int argc, char** argv) {
   return kSuccess;
 }
 
+// ---- plot -------------------------------------------------------------
+
+int run_plot(int argc, char** argv) {
+  Options o;
+  int status = kSuccess;
+  if (!parse("plot", argc, argv, "o", false, o, status)) return status;
+  if (o.help) {
+    std::fputs(kPlotHelp, stdout);
+    return kSuccess;
+  }
+  if (o.output == "-") return usage("plot", "plot writes a file: name it with -o CHART.svg, .png or .pdf");
+  std::string output, bytes, error;
+  if (!one_input("plot", o, ".svg", output, status)) return status;
+  if (picture_format_of(output) == PictureFormat::kUnknown) {
+    return usage("plot", "the picture " + output + " must end in .svg, .png or .pdf");
+  }
+  const std::string& input = o.files[0];
+  if (!read_whole_file(input, bytes, error)) {
+    complain(input, error);
+    return kFailed;
+  }
+  const Sweep sweep = sweep_of(read_gam(bytes));
+  if (!draw_sweep(sweep, base_name(input), output, error)) {
+    complain(output, error);
+    return kFailed;
+  }
+  return kSuccess;
+}
+
 }  // namespace
 }  // namespace gamtool
 
@@ -437,5 +478,6 @@ int main(int argc, char** argv) {
   if (command == "table") return run_table(argc - 2, argv + 2);
   if (command == "to-s1p") return run_to_s1p(argc - 2, argv + 2);
   if (command == "from-s1p") return run_from_s1p(argc - 2, argv + 2);
+  if (command == "plot") return run_plot(argc - 2, argv + 2);
   return usage("", "unknown command '" + command + "'");
 }
