@@ -33,7 +33,7 @@ baseline=$build/bench/kelvor_baseline
 gen=$build/bench/kelvor_gen_input
 measure=$build/bench/kelvor_measure
 gamtool=$build/src/gamtool/gamtool
-for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure" "$gamtool"; do
+for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure"; do
   [[ -x $program ]] || { echo "bench: $program is missing; build with -DKELVOR_BENCH=ON" >&2; exit 1; }
 done
 
@@ -73,7 +73,10 @@ say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
 
 # 3. End to end, interleaved: each round runs every program once, starting one further along the list, so
 #    that a slow stretch of the machine falls on all of them alike.
-variants=(kelvor kelvor_no87 kelvor_single gamtool baseline)
+variants=(kelvor kelvor_no87 kelvor_single baseline)
+# gamtool is built where cairo is installed.
+with_gamtool=0
+[[ -x $gamtool ]] && with_gamtool=1 && variants+=(gamtool)
 [[ $with_awk == 1 ]] && variants+=(awk)
 variants+=(floor)
 declare -A wall rss
@@ -136,7 +139,9 @@ if cmp -s "$dir/X87.TXT" "$dir/ONE.TXT"; then
 else
   threads_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/ONE.TXT"
 fi
-if cmp -s "$dir/X87.TXT" "$dir/GAMTOOL-1.TXT"; then
+if ((with_gamtool == 0)); then
+  gamtool_verdict="the same bytes"
+elif cmp -s "$dir/X87.TXT" "$dir/GAMTOOL-1.TXT"; then
   gamtool_verdict="the same bytes"
 else
   gamtool_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/GAMTOOL-1.TXT"
@@ -304,8 +309,10 @@ r=$(ratio_of kelvor floor); row "kelvor / floor" "$(printf '%.2f' "$r")" "<= 1.6
 r=$(ratio_of kelvor_no87 kelvor); row "kelvor NO87 / kelvor" "$(printf '%.2f' "$r")" "<= 1.5" "$(verdict "$r" 1.5)"
 r=$(ratio_of kelvor_single kelvor)
 row "kelvor one thread / kelvor" "$(printf '%.2f' "$r")" "" "(what the helper threads gain)"
-r=$(ratio_of gamtool kelvor_single)
-row "gamtool table / kelvor one thread" "$(printf '%.2f' "$r")" "<= 1.05" "$(verdict "$r" 1.05)"
+if ((with_gamtool)); then
+  r=$(ratio_of gamtool kelvor_single)
+  row "gamtool table / kelvor one thread" "$(printf '%.2f' "$r")" "<= 1.05" "$(verdict "$r" 1.05)"
+fi
 work=$(awk -v k="$(median_of kelvor)" -v f="$(median_of floor)" -v n="$records" \
   'BEGIN { printf "%.0f ns", (k - f) / n }')
 row "kelvor beyond the floor, per record" "$work" "" "(what the per-record work costs end to end)"
@@ -330,7 +337,7 @@ if [[ $allocs_1k != n/a ]]; then
 fi
 echo "  tables of the two arithmetic kinds: $kinds_verdict"
 echo "  tables of one thread and of several: $threads_verdict"
-echo "  tables of kelvor and of gamtool: $gamtool_verdict"
+((with_gamtool)) && echo "  tables of kelvor and of gamtool: $gamtool_verdict"
 echo "  512-byte system calls: $strace_verdict"
 if [[ -n $strace_summary ]]; then
   echo
