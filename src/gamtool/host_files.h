@@ -1,7 +1,9 @@
 // Files of the host by their own paths, whole: gamtool's only file access.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 
 namespace gamtool {
@@ -13,6 +15,9 @@ bool read_whole_file(const std::string& path, std::string& bytes, std::string& e
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error);
 // Both paths name one existing file.
 bool same_file(const std::string& a, const std::string& b);
+// The device and inode of an existing file, {0, 0} when there is none.
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+FileIdentity file_identity(const std::string& path);
 bool is_directory(const std::string& path);
 bool stderr_is_terminal();
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,11 +296,16 @@ int run_table(int argc, char** argv) {
     jobs[i].input = o.files[i];
     jobs[i].output = output_for(o.files[i], o, ".txt");
   }
+  // No table may replace an input of the run, its own or another's.
+  std::set<FileIdentity> inputs;
+  for (const std::string& file : o.files) {
+    if (const FileIdentity id = file_identity(file); id != FileIdentity{0, 0}) inputs.insert(id);
+  }
   std::vector<TableJob*> to_do;
   for (TableJob& job : jobs) {
     const auto [it, added] = owner.emplace(job.output, job.input);
-    if (job.output != "-" && (same_file(job.input, job.output) || job.output == job.input)) {
-      job.messages.push_back("gamtool: " + job.input + ": the table " + job.output + " would replace its input");
+    if (job.output != "-" && (inputs.count(file_identity(job.output)) != 0 || job.output == job.input)) {
+      job.messages.push_back("gamtool: " + job.input + ": the table " + job.output + " would replace an input");
       job.failed = true;
     } else if (!added && job.output != "-") {
       job.messages.push_back("gamtool: " + job.input + ": the table " + job.output + " is already that of " +

@@ -179,6 +179,12 @@ TEST(TableCommand, UsageErrors) {
   ToolResult r = run_gamtool(dir.path(), {"table", "t.txt"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(dir.read("t.txt"), kelvor::test::kSmallInput);
+  // Nor that of another input of the same run.
+  dir.write("t.gam", kelvor::test::kSmallInput);
+  r = run_gamtool(dir.path(), {"table", "t.gam", "t.txt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("gamtool: t.gam: the table t.txt would replace an input"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("t.txt"), kelvor::test::kSmallInput);
   for (const char* command : {"check", "table", "to-s1p", "from-s1p", "plot"}) {
     r = run_gamtool(dir.path(), {command, "--help"});
     EXPECT_EQ(r.exit_code, 0) << command;
