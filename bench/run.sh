@@ -32,6 +32,7 @@ micro=$build/bench/kelvor_micro
 baseline=$build/bench/kelvor_baseline
 gen=$build/bench/kelvor_gen_input
 measure=$build/bench/kelvor_measure
+gamtool=$build/src/gamtool/gamtool
 for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure"; do
   [[ -x $program ]] || { echo "bench: $program is missing; build with -DKELVOR_BENCH=ON" >&2; exit 1; }
 done
@@ -73,16 +74,20 @@ say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
 # 3. End to end, interleaved: each round runs every program once, starting one further along the list, so
 #    that a slow stretch of the machine falls on all of them alike.
 variants=(kelvor kelvor_no87 kelvor_single baseline)
+# gamtool is built where cairo is installed.
+with_gamtool=0
+[[ -x $gamtool ]] && with_gamtool=1 && variants+=(gamtool)
 [[ $with_awk == 1 ]] && variants+=(awk)
 variants+=(floor)
 declare -A wall rss
 run_variant() {
   local v=$1 out
-  rm -f "$dir/OUT.TXT" "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT"
+  rm -f "$dir/OUT.TXT" "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT"
   case $v in
     kelvor) out=$("$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     kelvor_no87) out=$(NO87='' "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     kelvor_single) out=$(KELVOR_THREADS=1 "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
+    gamtool) out=$("$measure" run --cwd "$dir" -- "$gamtool" table -j 1 -o GAMTOOL.TXT BENCH.GAM) ;;
     baseline) out=$("$measure" run --cwd "$dir" -- "$baseline" BENCH.GAM BASE.TXT) ;;
     awk) out=$("$measure" run --cwd "$dir" --stdin "$dir/BENCH.GAM" --stdout "$dir/AWK.TXT" -- \
                  awk -f "$source_dir/convert.awk") ;;
@@ -94,7 +99,7 @@ run_variant() {
     exit 1
   fi
   local table=$dir/OUT.TXT
-  case $v in baseline) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; esac
+  case $v in gamtool) table=$dir/GAMTOOL.TXT ;; baseline) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; esac
   if [[ $v == floor ]]; then
     [[ $(bytes_of "$table") == "$input_bytes" ]] || { say "bench: the copy is incomplete"; exit 1; }
   elif [[ $(wc -l < "$table") != $((records + 2)) ]]; then
@@ -108,6 +113,7 @@ run_variant() {
       kelvor) mv "$table" "$dir/X87.TXT" ;;
       kelvor_no87) mv "$table" "$dir/SOFT.TXT" ;;
       kelvor_single) mv "$table" "$dir/ONE.TXT" ;;
+      gamtool) mv "$table" "$dir/GAMTOOL-1.TXT" ;;
     esac
   fi
   wall[$v,$round]=$ns
@@ -122,7 +128,7 @@ for ((round = 0; round < runs; ++round)); do
   done
   say "  round $((round + 1)) of $runs done"
 done
-rm -f "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT"
+rm -f "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT"
 if cmp -s "$dir/X87.TXT" "$dir/SOFT.TXT"; then
   kinds_verdict="the same bytes"
 else
@@ -133,8 +139,16 @@ if cmp -s "$dir/X87.TXT" "$dir/ONE.TXT"; then
 else
   threads_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/ONE.TXT"
 fi
-[[ $kinds_verdict == "the same bytes" && $threads_verdict == "the same bytes" ]] &&
-  rm -f "$dir/X87.TXT" "$dir/SOFT.TXT" "$dir/ONE.TXT"
+if ((with_gamtool == 0)); then
+  gamtool_verdict="the same bytes"
+elif cmp -s "$dir/X87.TXT" "$dir/GAMTOOL-1.TXT"; then
+  gamtool_verdict="the same bytes"
+else
+  gamtool_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/GAMTOOL-1.TXT"
+fi
+[[ $kinds_verdict == "the same bytes" && $threads_verdict == "the same bytes" &&
+   $gamtool_verdict == "the same bytes" ]] &&
+  rm -f "$dir/X87.TXT" "$dir/SOFT.TXT" "$dir/ONE.TXT" "$dir/GAMTOOL-1.TXT"
 
 # Medians of the wall times and peaks, and of the per-round ratios.
 median_of() { local v=$1 r; for ((r = 0; r < runs; ++r)); do echo "${wall[$v,$r]}"; done | median; }
@@ -275,6 +289,7 @@ label_of() {
     kelvor) echo "kelvor" ;;
     kelvor_no87) echo "kelvor, NO87 set (software)" ;;
     kelvor_single) echo "kelvor, KELVOR_THREADS=1" ;;
+    gamtool) echo "gamtool table -j 1" ;;
     baseline) echo "naive C++ converter" ;;
     awk) echo "awk script" ;;
     floor) echo "floor: dd bs=512 copy" ;;
@@ -294,6 +309,10 @@ r=$(ratio_of kelvor floor); row "kelvor / floor" "$(printf '%.2f' "$r")" "<= 1.6
 r=$(ratio_of kelvor_no87 kelvor); row "kelvor NO87 / kelvor" "$(printf '%.2f' "$r")" "<= 1.5" "$(verdict "$r" 1.5)"
 r=$(ratio_of kelvor_single kelvor)
 row "kelvor one thread / kelvor" "$(printf '%.2f' "$r")" "" "(what the helper threads gain)"
+if ((with_gamtool)); then
+  r=$(ratio_of gamtool kelvor_single)
+  row "gamtool table / kelvor one thread" "$(printf '%.2f' "$r")" "<= 1.05" "$(verdict "$r" 1.05)"
+fi
 work=$(awk -v k="$(median_of kelvor)" -v f="$(median_of floor)" -v n="$records" \
   'BEGIN { printf "%.0f ns", (k - f) / n }')
 row "kelvor beyond the floor, per record" "$work" "" "(what the per-record work costs end to end)"
@@ -318,6 +337,7 @@ if [[ $allocs_1k != n/a ]]; then
 fi
 echo "  tables of the two arithmetic kinds: $kinds_verdict"
 echo "  tables of one thread and of several: $threads_verdict"
+((with_gamtool)) && echo "  tables of kelvor and of gamtool: $gamtool_verdict"
 echo "  512-byte system calls: $strace_verdict"
 if [[ -n $strace_summary ]]; then
   echo

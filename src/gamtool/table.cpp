@@ -1,0 +1,60 @@
+#include "gamtool/table.h"
+
+#include "app/reflection.h"
+#include "errors/float_env.h"
+#include "errors/run_error.h"
+#include "gamtool/memory_channel.h"
+#include "textio/field_input.h"
+#include "textio/number_scan.h"
+#include "textio/print.h"
+
+namespace gamtool {
+
+Table make_table(std::string_view input) {
+  Table table;
+  table.bytes.reserve(kTableHeading.size() + input.size() + input.size() / 2);
+  table.bytes.assign(kTableHeading);
+  MemoryChannel memory(input);
+  kelvor::Channel& channel = memory.channel();
+  kelvor::FieldText text;
+  // One read statement of the run: the field, then its conversion.
+  const auto read_number = [&] {
+    kelvor::read_field_text(channel, text);
+    return kelvor::scan_single(text.view()).value;
+  };
+  kelvor::SpeculativeWork quietly;
+  try {
+    const float z0 = read_number();
+    for (std::size_t n = 1;; ++n) {
+      table.record = n;
+      if (memory.at_end()) break;
+      const float frequency = read_number();
+      const float magnitude = read_number();
+      float angle = read_number();
+      const kelvor::Impedance z = kelvor::convert_reflection(z0, magnitude, angle);
+      char line[kelvor::kNumberLineBytes];
+      table.bytes.append(line, kelvor::number_record_line(frequency, z.r, z.x, line));
+    }
+    table.record = 0;
+  } catch (const kelvor::SpeculativeFault& e) {
+    kelvor::reset_floating_point();
+    table.error = e.number;
+  }
+  return table;
+}
+
+std::string crlf_fixed(std::string_view input, std::size_t& count) {
+  std::string out;
+  out.reserve(input.size() + input.size() / 16);
+  count = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '\n' && (i == 0 || input[i - 1] != '\r')) {
+      out.push_back('\r');
+      ++count;
+    }
+    out.push_back(input[i]);
+  }
+  return out;
+}
+
+}  // namespace gamtool

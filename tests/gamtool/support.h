@@ -1,0 +1,88 @@
+// Helpers of gamtool's tests: the arithmetic kind of the run, kelvor driven
+// through its two questions, and the gamtool binary with its streams.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/run_kelvor.h"
+#include "errors/float_env.h"
+
+namespace gamtool::test {
+
+using kelvor::test::RunResult;
+using kelvor::test::StartFolder;
+
+// The library side follows the binaries: software arithmetic under KELVOR_TEST_NO87.
+inline void use_arithmetic_of_the_run() {
+  kelvor::set_arithmetic_kind(std::getenv("KELVOR_TEST_NO87") != nullptr ? kelvor::ArithmeticKind::kSoftware
+                                                                        : kelvor::ArithmeticKind::kCoprocessor);
+}
+
+// kelvor's table for the bytes of IN.GAM, and its report on standard output.
+struct KelvorTable {
+  std::string table;
+  std::string out;
+  int exit_code;
+};
+inline KelvorTable kelvor_table(const std::string& input) {
+  StartFolder dir;
+  dir.write("IN.GAM", input);
+  RunResult r = dir.run("in\r\nout.txt\r\n");
+  return {dir.read("OUT.TXT"), r.out, r.exit_code};
+}
+
+struct ToolResult {
+  std::string out, err;
+  int exit_code = -1;
+};
+
+// Runs gamtool with the arguments in the folder; standard input is empty.
+inline ToolResult run_gamtool(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+  const std::filesystem::path out_path = cwd / ".stdout", err_path = cwd / ".stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (std::getenv("KELVOR_TEST_NO87") != nullptr) setenv("NO87", "", 1);
+    std::vector<char*> argv{const_cast<char*>("gamtool")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(GAMTOOL_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ToolResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream o(out_path, std::ios::binary), e(err_path, std::ios::binary);
+  r.out.assign(std::istreambuf_iterator<char>(o), {});
+  r.err.assign(std::istreambuf_iterator<char>(e), {});
+  std::filesystem::remove(out_path);
+  std::filesystem::remove(err_path);
+  return r;
+}
+
+// Visible bytes for a failure message.
+inline std::string shown(const std::string& s) {
+  std::string o;
+  for (unsigned char c : s) {
+    if (c == '\r') o += "<CR>";
+    else if (c == '\n') o += "<LF>\n";
+    else if (c < 32 || c > 126) o += "<" + std::to_string(c) + ">";
+    else o.push_back(static_cast<char>(c));
+  }
+  return o;
+}
+
+}  // namespace gamtool::test
