@@ -47,6 +47,25 @@ std::size_t number_record_line(float a, float b, float c, char* out) {
   return n;
 }
 
+void write_number_record(unsigned channel, float a, float b, float c) {
+  Channel* const out = channel == 0 ? nullptr : &find_channel(channel);
+  // A file channel without a line width takes the line into its buffer as
+  // write_record's one piece would: a full buffer is written out only when
+  // more is to come.  The line is shorter than the buffer.
+  if (out == nullptr || out->mode != kOutputMode || out->device != kFileChannel || out->char_device ||
+      out->line_width != 255 || out->buffer_size <= kNumberLineBytes) {
+    write_record(channel, {a, b, c});
+    return;
+  }
+  if (std::size_t{out->buffer_size} - out->position >= kNumberLineBytes) {
+    char* const free = reinterpret_cast<char*>(out->buffer.get()) + out->position;
+    out->position = static_cast<std::uint16_t>(out->position + number_record_line(a, b, c, free));
+    return;
+  }
+  char line[kNumberLineBytes];
+  write_channel_lines(*out, std::string_view(line, number_record_line(a, b, c, line)));
+}
+
 void write_line_end(unsigned channel) {
   if (channel == 0) {
     write_console_line_end();

@@ -81,5 +81,33 @@ TEST_F(FileChannel, BytesReachTheFileInWholeBlocks) {
   EXPECT_EQ(written().size(), 600u);
 }
 
+// The line formatted straight into the buffer, against write_record's piece:
+// the same bytes, written out in the same blocks, whatever room is left.
+TEST_F(FileChannel, NumberRecordsAreWriteRecordsBytesAndBlocks) {
+  open_channel("REF.TXT", 3, -1, kOutputMode);
+  const float values[] = {14.2f, -0.0f, 1E-10f, 12345678.0f, -1.401298E-45f, 0.5f, 3.4028235E+38f, -7.0f};
+  std::size_t records = 0;
+  for (int i = 0; i < 97; ++i) {
+    const float a = values[i % 8], b = values[(i + 3) % 8] * static_cast<float>(i), c = values[(i * 5) % 8];
+    write_number_record(2, a, b, c);
+    write_record(3, {a, b, c});
+    ++records;
+    // Every block written out so far is whole, and the two files hold as many.
+    EXPECT_EQ(dir_.read("OUT.TXT"), dir_.read("REF.TXT")) << "after record " << records;
+    EXPECT_EQ(dir_.read("OUT.TXT").size() % 512, 0u);
+  }
+  close_all_channels();
+  EXPECT_EQ(dir_.read("OUT.TXT"), dir_.read("REF.TXT"));
+  EXPECT_GT(dir_.read("OUT.TXT").size(), 3 * 512u);
+}
+
+TEST_F(FileChannel, NumberRecordOnTheConsoleIsWriteRecords) {
+  testing::internal::CaptureStdout();
+  write_number_record(0, 14.2f, -3.5f, 0.0f);
+  write_record(0, {14.2f, -3.5f, 0.0f});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.substr(0, out.size() / 2), out.substr(out.size() / 2));
+}
+
 }  // namespace
 }  // namespace kelvor
