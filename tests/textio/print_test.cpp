@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdint>
+#include <string>
+
 #include "e2e/run_kelvor.h"
 #include "errors/run_error.h"
 #include "platform/files.h"
 #include "textio/channels.h"
+#include "textio/number_format.h"
 
 namespace kelvor {
 namespace {
@@ -79,6 +84,24 @@ TEST_F(FileChannel, BytesReachTheFileInWholeBlocks) {
   for (int i = 0; i < 6; ++i) print_item(2, line, PrintSeparator::kLineEnd);
   EXPECT_EQ(dir_.read("OUT.TXT").size(), 512u);
   EXPECT_EQ(written().size(), 600u);
+}
+
+// The line of three singles is their number texts without the sign blank, for
+// singles of every exponent and sign (a stride through all bit patterns).
+TEST(NumberRecordLine, IsTheNumberTextsWithoutTheirBlanks) {
+  const auto field = [](float v) {
+    const NumberText text = format_single(v);
+    const std::string_view t = text.view();
+    return std::string(t[0] == ' ' ? t.substr(1) : t);
+  };
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 65521) {
+    const float a = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    const float b = std::bit_cast<float>(static_cast<std::uint32_t>(bits * 7 + 1));
+    const float c = -a;
+    char line[kNumberLineBytes];
+    const std::string got(line, number_record_line(a, b, c, line));
+    ASSERT_EQ(got, field(a) + "," + field(b) + "," + field(c) + "\r\n") << std::hex << "bits " << bits;
+  }
 }
 
 // The line formatted straight into the buffer, against write_record's piece:
