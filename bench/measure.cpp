@@ -1,7 +1,8 @@
 // Runs a program and measures it, for bench/run.sh.
 //
-//   kelvor_measure run [--cwd DIR] [--stdin FILE] [--stdout FILE] -- PROGRAM [ARG...]
-//       One run.  Prints "WALL_NS PEAK_RSS_KIB STATUS": the wall time from just before the child is started to
+//   kelvor_measure run [--cwd DIR] [--stdin FILE | --pipe FILE] [--stdout FILE] -- PROGRAM [ARG...]
+//       One run.  --pipe hands the bytes of FILE to the child through a pipe instead, written and closed before
+//       the clock starts (they must fit in the pipe's buffer), as a shell's `printf ... | program` gives them.  Prints "WALL_NS PEAK_RSS_KIB STATUS": the wall time from just before the child is started to
 //       just after it has been reaped, the child's own peak resident set from wait4's rusage, and its exit
 //       status (128 + the signal when a signal ended it).  Standard input and output default to /dev/null.
 //
@@ -46,7 +47,7 @@ std::int64_t now_ns() {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: kelvor_measure run [--cwd DIR] [--stdin FILE] [--stdout FILE] -- PROGRAM [ARG...]\n"
+               "usage: kelvor_measure run [--cwd DIR] [--stdin FILE | --pipe FILE] [--stdout FILE] -- PROGRAM [ARG...]\n"
                "       kelvor_measure first-output [--cwd DIR] [--runs N] [--until TEXT] [--answer TEXT] "
                "-- PROGRAM [ARG...]\n");
   std::exit(2);
@@ -56,6 +57,7 @@ struct Options {
   std::string mode;
   std::string cwd;
   std::string stdin_path = "/dev/null";
+  bool stdin_pipe = false;
   std::string stdout_path = "/dev/null";
   int runs = 200;
   std::string until = "? ";
@@ -78,8 +80,9 @@ Options parse(int argc, char** argv) {
     const char* value = argv[++i];
     if (a == "--cwd") {
       o.cwd = value;
-    } else if (a == "--stdin") {
+    } else if (a == "--stdin" || a == "--pipe") {
       o.stdin_path = value;
+      o.stdin_pipe = a == "--pipe";
     } else if (a == "--stdout") {
       o.stdout_path = value;
     } else if (a == "--runs") {
@@ -130,8 +133,23 @@ pid_t spawn(const Options& o, int in, int out) {
   return pid;
 }
 
+// The read end of a pipe that holds the bytes of the file and whose write end is closed.
+int pipe_of(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) die(path.c_str());
+  char bytes[4096];
+  const ssize_t n = read(file, bytes, sizeof bytes);
+  if (n < 0) die(path.c_str());
+  close(file);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) die("pipe");
+  if (write(ends[1], bytes, static_cast<std::size_t>(n)) != n) die("write");
+  close(ends[1]);
+  return ends[0];
+}
+
 int measure_run(const Options& o) {
-  const int in = open(o.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = o.stdin_pipe ? pipe_of(o.stdin_path) : open(o.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) die(o.stdin_path.c_str());
   const int out = open(o.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) die(o.stdout_path.c_str());

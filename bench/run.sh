@@ -7,6 +7,9 @@
 # Settings, from the environment:
 #   BENCH_RECORDS=1000000      records of the generated input (10000000 for the large run)
 #   BENCH_RUNS=5               runs of each end-to-end program, interleaved
+#   BENCH_SMALL_RECORDS=201    records of the small file (a real sweep), run with piped answers
+#   BENCH_SMALL_RUNS=61        runs of each whole process on the small file and of the Enter-alone start
+#   BENCH_PAIR=0,1             the two processors of the two-processor rows (taskset -c)
 #   BENCH_FIRST_RUNS=200       starts timed for the time to the first question
 #   BENCH_MICRO_REPETITIONS=7  repetitions of each micro-benchmark (the median is reported)
 #   BENCH_MICRO_MIN_TIME=0.2   seconds per repetition
@@ -20,6 +23,9 @@ build=$(cd "$build" && pwd)
 source_dir=$(cd "$(dirname "$0")" && pwd)
 records=${BENCH_RECORDS:-1000000}
 runs=${BENCH_RUNS:-5}
+small_records=${BENCH_SMALL_RECORDS:-201}
+small_runs=${BENCH_SMALL_RUNS:-61}
+pair=${BENCH_PAIR:-0,1}
 first_runs=${BENCH_FIRST_RUNS:-200}
 micro_repetitions=${BENCH_MICRO_REPETITIONS:-7}
 micro_min_time=${BENCH_MICRO_MIN_TIME:-0.2}
@@ -33,7 +39,8 @@ baseline=$build/bench/kelvor_baseline
 gen=$build/bench/kelvor_gen_input
 measure=$build/bench/kelvor_measure
 gamtool=$build/src/gamtool/gamtool
-for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure"; do
+first_floor=$build/bench/kelvor_first_floor
+for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure" "$first_floor"; do
   [[ -x $program ]] || { echo "bench: $program is missing; build with -DKELVOR_BENCH=ON" >&2; exit 1; }
 done
 
@@ -54,9 +61,11 @@ make_input() {
     "$gen" "$n" "$dir/BENCH.GAM"
   fi
   printf 'bench\r\nout.txt\r\n' > "$dir/answers"
+  printf '\r' > "$dir/enter"
   rm -f "$dir/OUT.TXT"
 }
 make_input "$records"
+make_input "$small_records"
 make_input 10000
 make_input 1000
 dir=$data/$records
@@ -73,7 +82,7 @@ say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
 
 # 3. End to end, interleaved: each round runs every program once, starting one further along the list, so
 #    that a slow stretch of the machine falls on all of them alike.
-variants=(kelvor kelvor_no87 kelvor_single baseline)
+variants=(kelvor kelvor_no87 kelvor_single baseline kelvor_pair baseline_pair)
 # gamtool is built where cairo is installed.
 with_gamtool=0
 [[ -x $gamtool ]] && with_gamtool=1 && variants+=(gamtool)
@@ -89,6 +98,8 @@ run_variant() {
     kelvor_single) out=$(KELVOR_THREADS=1 "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     gamtool) out=$("$measure" run --cwd "$dir" -- "$gamtool" table -j 1 -o GAMTOOL.TXT BENCH.GAM) ;;
     baseline) out=$("$measure" run --cwd "$dir" -- "$baseline" BENCH.GAM BASE.TXT) ;;
+    kelvor_pair) out=$("$measure" run --cwd "$dir" --stdin "$dir/answers" -- taskset -c "$pair" "$kelvor") ;;
+    baseline_pair) out=$("$measure" run --cwd "$dir" -- taskset -c "$pair" "$baseline" BENCH.GAM BASE.TXT) ;;
     awk) out=$("$measure" run --cwd "$dir" --stdin "$dir/BENCH.GAM" --stdout "$dir/AWK.TXT" -- \
                  awk -f "$source_dir/convert.awk") ;;
     floor) out=$("$measure" run --cwd "$dir" -- dd bs=512 if=BENCH.GAM of=COPY.TXT status=none) ;;
@@ -99,7 +110,7 @@ run_variant() {
     exit 1
   fi
   local table=$dir/OUT.TXT
-  case $v in gamtool) table=$dir/GAMTOOL.TXT ;; baseline) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; esac
+  case $v in gamtool) table=$dir/GAMTOOL.TXT ;; baseline*) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; esac
   if [[ $v == floor ]]; then
     [[ $(bytes_of "$table") == "$input_bytes" ]] || { say "bench: the copy is incomplete"; exit 1; }
   elif [[ $(wc -l < "$table") != $((records + 2)) ]]; then
@@ -114,6 +125,7 @@ run_variant() {
       kelvor_no87) mv "$table" "$dir/SOFT.TXT" ;;
       kelvor_single) mv "$table" "$dir/ONE.TXT" ;;
       gamtool) mv "$table" "$dir/GAMTOOL-1.TXT" ;;
+      kelvor_pair) mv "$table" "$dir/PAIR.TXT" ;;
     esac
   fi
   wall[$v,$round]=$ns
@@ -134,10 +146,10 @@ if cmp -s "$dir/X87.TXT" "$dir/SOFT.TXT"; then
 else
   kinds_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/SOFT.TXT"
 fi
-if cmp -s "$dir/X87.TXT" "$dir/ONE.TXT"; then
+if cmp -s "$dir/X87.TXT" "$dir/ONE.TXT" && cmp -s "$dir/X87.TXT" "$dir/PAIR.TXT"; then
   threads_verdict="the same bytes"
 else
-  threads_verdict="DIFFERENT: compare $dir/X87.TXT and $dir/ONE.TXT"
+  threads_verdict="DIFFERENT: compare $dir/X87.TXT with $dir/ONE.TXT and $dir/PAIR.TXT"
 fi
 if ((with_gamtool == 0)); then
   gamtool_verdict="the same bytes"
@@ -148,21 +160,62 @@ else
 fi
 [[ $kinds_verdict == "the same bytes" && $threads_verdict == "the same bytes" &&
    $gamtool_verdict == "the same bytes" ]] &&
-  rm -f "$dir/X87.TXT" "$dir/SOFT.TXT" "$dir/ONE.TXT" "$dir/GAMTOOL-1.TXT"
+  rm -f "$dir/X87.TXT" "$dir/SOFT.TXT" "$dir/ONE.TXT" "$dir/PAIR.TXT" "$dir/GAMTOOL-1.TXT"
+
+# The whole process where users are: a small file with the answers piped in, beside the naive converter on
+# the same file, and an answer of Enter alone beside /bin/true, interleaved in the same way.  These runs last
+# a millisecond or two, so there are many more of them.
+small_dir=$data/$small_records
+small_variants=(small_kelvor small_baseline enter true)
+run_small() {
+  local v=$1 out
+  rm -f "$small_dir/OUT.TXT" "$small_dir/BASE.TXT"
+  case $v in
+    small_kelvor) out=$("$measure" run --cwd "$small_dir" --pipe "$small_dir/answers" -- "$kelvor") ;;
+    small_baseline) out=$("$measure" run --cwd "$small_dir" -- "$baseline" BENCH.GAM BASE.TXT) ;;
+    enter) out=$("$measure" run --cwd "$small_dir" --pipe "$small_dir/enter" -- "$kelvor") ;;
+    true) out=$("$measure" run --cwd "$small_dir" -- /bin/true) ;;
+  esac
+  read -r ns kib status <<< "$out"
+  [[ $status == 0 ]] || { say "bench: $v ended with status $status"; exit 1; }
+  case $v in
+    small_kelvor) [[ $(wc -l < "$small_dir/OUT.TXT") == $((small_records + 2)) ]] || { say "bench: $v wrote too few lines"; exit 1; } ;;
+    small_baseline) [[ $(wc -l < "$small_dir/BASE.TXT") == $((small_records + 2)) ]] || { say "bench: $v wrote too few lines"; exit 1; } ;;
+  esac
+  wall[$v,$round]=$ns
+  rss[$v,$round]=$kib
+}
+say "== whole process: $small_records records with piped answers, Enter alone; $small_runs interleaved runs =="
+for ((round = 0; round < small_runs; ++round)); do
+  for ((i = 0; i < ${#small_variants[@]}; ++i)); do
+    run_small "${small_variants[(i + round) % ${#small_variants[@]}]}"
+  done
+done
+rm -f "$small_dir/OUT.TXT" "$small_dir/BASE.TXT"
 
 # Medians of the wall times and peaks, and of the per-round ratios.
-median_of() { local v=$1 r; for ((r = 0; r < runs; ++r)); do echo "${wall[$v,$r]}"; done | median; }
+median_of() { local v=$1 r n=${2:-$runs}; for ((r = 0; r < n; ++r)); do echo "${wall[$v,$r]}"; done | median; }
 median_rss() { local v=$1 r; for ((r = 0; r < runs; ++r)); do echo "${rss[$v,$r]}"; done | median; }
 ratio_of() {
-  local a=$1 b=$2 r
-  for ((r = 0; r < runs; ++r)); do awk -v x="${wall[$a,$r]}" -v y="${wall[$b,$r]}" 'BEGIN { print x / y }'; done |
+  local a=$1 b=$2 r n=${3:-$runs}
+  for ((r = 0; r < n; ++r)); do awk -v x="${wall[$a,$r]}" -v y="${wall[$b,$r]}" 'BEGIN { print x / y }'; done |
     median
 }
 
 # 4. Time to the first question: kelvor started with a pipe on its standard input, timed until "? ".
 say "== time to the first question, $first_runs starts =="
+# Beside it, in turns of a tenth, the floor: a program linked as kelvor is that asks at once.
+first_kelvor=() first_floor_times=()
+for ((turn = 0; turn < 10; ++turn)); do
+  read -r m _ _ <<< "$("$measure" first-output --cwd "$dir" --runs $(((first_runs + 9) / 10)) -- "$kelvor")"
+  first_kelvor+=("$m")
+  read -r m _ _ <<< "$("$measure" first-output --cwd "$dir" --runs $(((first_runs + 9) / 10)) -- "$first_floor")"
+  first_floor_times+=("$m")
+done
 read -r first_median first_min first_p90 <<< \
   "$("$measure" first-output --cwd "$dir" --runs "$first_runs" -- "$kelvor")"
+first_turns=$(printf '%s\n' "${first_kelvor[@]}" | median)
+first_floor_median=$(printf '%s\n' "${first_floor_times[@]}" | median)
 
 # 5. Peak resident memory against the size of the input.
 small_rss=$(for ((r = 0; r < runs; ++r)); do
@@ -291,6 +344,12 @@ label_of() {
     kelvor_single) echo "kelvor, KELVOR_THREADS=1" ;;
     gamtool) echo "gamtool table -j 1" ;;
     baseline) echo "naive C++ converter" ;;
+    kelvor_pair) echo "kelvor, taskset -c $pair" ;;
+    baseline_pair) echo "naive C++, taskset -c $pair" ;;
+    small_kelvor) echo "kelvor, $small_records records" ;;
+    small_baseline) echo "naive C++, $small_records records" ;;
+    enter) echo "kelvor, Enter alone" ;;
+    true) echo "/bin/true" ;;
     awk) echo "awk script" ;;
     floor) echo "floor: dd bs=512 copy" ;;
   esac
@@ -301,12 +360,27 @@ for v in "${variants[@]}"; do
     "$(awk -v n="$ns" -v r="$records" 'BEGIN { print r / (n / 1e9) }')" "$(median_rss "$v")"
 done
 
+echo " whole process, median of $small_runs runs"
+printf '  %-30s %10s\n' "program" "wall ms"
+for v in "${small_variants[@]}"; do
+  printf '  %-30s %10.3f\n' "$(label_of "$v")" "$(awk -v n="$(median_of "$v" "$small_runs")" 'BEGIN { print n / 1e6 }')"
+done
+
 echo
 echo " targets (ratios are medians of the per-round ratios, measured side by side)"
 row "measure" "value" "target" "verdict"
-r=$(ratio_of kelvor baseline); row "kelvor / naive C++" "$(printf '%.2f' "$r")" "<= 0.8" "$(verdict "$r" 0.8)"
-r=$(ratio_of kelvor floor); row "kelvor / floor" "$(printf '%.2f' "$r")" "<= 1.6" "$(verdict "$r" 1.6)"
-r=$(ratio_of kelvor_no87 kelvor); row "kelvor NO87 / kelvor" "$(printf '%.2f' "$r")" "<= 1.5" "$(verdict "$r" 1.5)"
+ratio_row() {  # label, a, b, target[, rounds]
+  local r
+  r=$(ratio_of "$2" "$3" "${5:-$runs}")
+  row "$1" "$(printf '%.2f' "$r")" "<= $4" "$(verdict "$r" "$4")"
+}
+ratio_row "$small_records records, piped / naive C++" small_kelvor small_baseline 1.0 "$small_runs"
+ratio_row "Enter alone / /bin/true" enter true 1.3 "$small_runs"
+ratio_row "kelvor / naive C++" kelvor baseline 0.8
+ratio_row "kelvor one thread / naive C++" kelvor_single baseline 0.9
+ratio_row "two processors: kelvor / naive C++" kelvor_pair baseline_pair 0.6
+ratio_row "kelvor / floor" kelvor floor 0.7
+ratio_row "kelvor NO87 / kelvor" kelvor_no87 kelvor 1.3
 r=$(ratio_of kelvor_single kelvor)
 row "kelvor one thread / kelvor" "$(printf '%.2f' "$r")" "" "(what the helper threads gain)"
 if ((with_gamtool)); then
@@ -329,8 +403,10 @@ same=$(awk -v a="$big_rss" -v b="$small_rss" \
   'BEGIN { d = a - b; if (d < 0) d = -d; print d <= 256 ? "ok" : "MISSED" }')
 row "peak RSS, 10000 records" "$small_rss KiB" "the same" "$same  (median of $runs runs)"
 ms() { awk -v n="$1" 'BEGIN { printf "%.2f", n / 1e6 }'; }
-row "time to first question (median)" "$(ms "$first_median") ms" "<= 5 ms" \
-  "$(verdict "$first_median" 5000000)  (min $(ms "$first_min"), p90 $(ms "$first_p90") ms)"
+row "time to first question (median)" "$(ms "$first_median") ms" "<= 0.5 ms" \
+  "$(verdict "$first_median" 500000)  (min $(ms "$first_min"), p90 $(ms "$first_p90") ms)"
+row "  the same, beside its floor" "$(ms "$first_turns") ms" "" \
+  "(floor $(ms "$first_floor_median") ms: a program linked the same way that asks at once)"
 if [[ $allocs_1k != n/a ]]; then
   row "heap allocations, whole run" "$allocs_1k / $allocs_10k" "no growth" \
     "$([[ $allocs_1k == "$allocs_10k" ]] && echo ok || echo MISSED)  (1,000 / 10,000 records)"

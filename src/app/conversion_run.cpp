@@ -81,22 +81,35 @@ bool open_under_trap(TrapHandler handler, std::string_view name, unsigned channe
   }
 }
 
-// 11. to 13., one record after the other.
+// 11. to 13., one record after the other.  A record whose fields all lie in
+// the input buffer is taken in one piece: reading such a field cannot fail,
+// so its texts are converted afterwards, in their order, each at its site.
 void convert_records(float z0) {
+  Channel& input = find_channel(kInputChannel);
+  std::string_view plain[3];
   for (;;) {
-    at(kAtEndTest);
-    if (at_end_of_file(kInputChannel) != 0) break;
     float frequency = 0, magnitude = 0, angle = 0;
-    at(kAtFrequency);
-    read_number_field(kInputChannel, frequency);
-    at(kAtMagnitude);
-    read_number_field(kInputChannel, magnitude);
-    at(kAtAngle);
-    read_number_field(kInputChannel, angle);
+    if (read_plain_record(input, plain)) {
+      at(kAtFrequency);
+      frequency = scan_single(plain[0]).value;
+      at(kAtMagnitude);
+      magnitude = scan_single(plain[1]).value;
+      at(kAtAngle);
+      angle = scan_single(plain[2]).value;
+    } else {
+      at(kAtEndTest);
+      if (at_end_of_file(kInputChannel) != 0) break;
+      at(kAtFrequency);
+      read_number_field(kInputChannel, frequency);
+      at(kAtMagnitude);
+      read_number_field(kInputChannel, magnitude);
+      at(kAtAngle);
+      read_number_field(kInputChannel, angle);
+    }
     at(kAtConversion);
     Impedance z = convert_reflection(z0, magnitude, angle);
     at(kAtDataLine);
-    write_record(kOutputChannel, {frequency, z.r, z.x});
+    write_number_record(kOutputChannel, frequency, z.r, z.x);
   }
 }
 

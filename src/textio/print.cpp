@@ -1,5 +1,6 @@
 #include "textio/print.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -26,12 +27,21 @@ void write_text(unsigned channel, std::string_view text) {
   }
 }
 
-// A number field of a record: the number text without its sign blank.
+// A number field of a record: the number text without its sign blank; 13
+// bytes are stored, the size says what counts.  The text's two words are
+// shifted in registers and stored whole: stores of its bytes one by one, read
+// back as a word, would wait for each of them.
 std::size_t put_number_field(char* out, float value) {
-  const NumberText t = format_single(value);
-  const bool blank = t.bytes[0] == ' ';
-  std::memcpy(out, t.bytes + blank, sizeof t.bytes - 1);  // a whole word or two; the size says what counts
-  return t.size - blank;
+  __extension__ typedef unsigned __int128 u128;
+  const number_format_detail::TextWords w = number_format_detail::format_single_words(value);
+  const unsigned size = static_cast<unsigned>(w.high >> 48) & 0xff;
+  const unsigned blank = (w.low & 0xff) == ' ' ? 1 : 0;
+  const u128 text = (u128{w.high & 0xffffffffffffu} << 64 | w.low) >> (8 * blank);
+  const auto low = static_cast<std::uint64_t>(text);
+  const auto high = static_cast<std::uint64_t>(text >> 64);
+  std::memcpy(out, &low, 8);
+  std::memcpy(out + 8, &high, 5);
+  return size - blank;
 }
 
 }  // namespace
@@ -45,6 +55,25 @@ std::size_t number_record_line(float a, float b, float c, char* out) {
   out[n++] = '\r';
   out[n++] = '\n';
   return n;
+}
+
+void write_number_record(unsigned channel, float a, float b, float c) {
+  Channel* const out = channel == 0 ? nullptr : &find_channel(channel);
+  // A file channel without a line width takes the line into its buffer as
+  // write_record's one piece would: a full buffer is written out only when
+  // more is to come.  The line is shorter than the buffer.
+  if (out == nullptr || out->mode != kOutputMode || out->device != kFileChannel || out->char_device ||
+      out->line_width != 255 || out->buffer_size <= kNumberLineBytes) {
+    write_record(channel, {a, b, c});
+    return;
+  }
+  if (std::size_t{out->buffer_size} - out->position >= kNumberLineBytes) {
+    char* const free = reinterpret_cast<char*>(out->buffer.get()) + out->position;
+    out->position = static_cast<std::uint16_t>(out->position + number_record_line(a, b, c, free));
+    return;
+  }
+  char line[kNumberLineBytes];
+  write_channel_lines(*out, std::string_view(line, number_record_line(a, b, c, line)));
 }
 
 void write_line_end(unsigned channel) {

@@ -35,6 +35,10 @@ void write_record(unsigned channel, std::initializer_list<RecordField> fields);
 inline constexpr std::size_t kNumberLineBytes = 3 * 13 + 2 + 2;
 std::size_t number_record_line(float a, float b, float c, char* out);
 
+// write_record of three singles, the same bytes and the same writes; on a
+// plain file channel the line is formatted straight into its buffer.
+void write_number_record(unsigned channel, float a, float b, float c);
+
 void write_line_end(unsigned channel);
 
 }  // namespace kelvor

@@ -160,7 +160,7 @@ TEST_F(OutOfMemory, ThreadsThatCannotStartLeaveTheTableAsItIs) {
 TEST_F(OutOfMemory, AddressSpaceLimits) {
   for (const std::string threads : {"1", "4"}) {
     std::map<End, int> ends;
-    for (long kib = 4000; kib <= 60000; kib += kib < 8000 ? 40 : 500) {
+    for (long kib = 2000; kib <= 60000; kib += kib < 8000 ? 40 : 500) {
       const Outcome o = run({{"KELVOR_THREADS", threads}}, kib * 1024);
       ++ends[check(o, threads + " threads, ulimit -v " + std::to_string(kib))];
     }

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdint>
+#include <string>
+
 #include "e2e/run_kelvor.h"
 #include "errors/run_error.h"
 #include "platform/files.h"
 #include "textio/channels.h"
+#include "textio/number_format.h"
 
 namespace kelvor {
 namespace {
@@ -79,6 +84,52 @@ TEST_F(FileChannel, BytesReachTheFileInWholeBlocks) {
   for (int i = 0; i < 6; ++i) print_item(2, line, PrintSeparator::kLineEnd);
   EXPECT_EQ(dir_.read("OUT.TXT").size(), 512u);
   EXPECT_EQ(written().size(), 600u);
+}
+
+// The line of three singles is their number texts without the sign blank, for
+// singles of every exponent and sign (a stride through all bit patterns).
+TEST(NumberRecordLine, IsTheNumberTextsWithoutTheirBlanks) {
+  const auto field = [](float v) {
+    const NumberText text = format_single(v);
+    const std::string_view t = text.view();
+    return std::string(t[0] == ' ' ? t.substr(1) : t);
+  };
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 65521) {
+    const float a = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    const float b = std::bit_cast<float>(static_cast<std::uint32_t>(bits * 7 + 1));
+    const float c = -a;
+    char line[kNumberLineBytes];
+    const std::string got(line, number_record_line(a, b, c, line));
+    ASSERT_EQ(got, field(a) + "," + field(b) + "," + field(c) + "\r\n") << std::hex << "bits " << bits;
+  }
+}
+
+// The line formatted straight into the buffer, against write_record's piece:
+// the same bytes, written out in the same blocks, whatever room is left.
+TEST_F(FileChannel, NumberRecordsAreWriteRecordsBytesAndBlocks) {
+  open_channel("REF.TXT", 3, -1, kOutputMode);
+  const float values[] = {14.2f, -0.0f, 1E-10f, 12345678.0f, -1.401298E-45f, 0.5f, 3.4028235E+38f, -7.0f};
+  std::size_t records = 0;
+  for (int i = 0; i < 97; ++i) {
+    const float a = values[i % 8], b = values[(i + 3) % 8] * static_cast<float>(i), c = values[(i * 5) % 8];
+    write_number_record(2, a, b, c);
+    write_record(3, {a, b, c});
+    ++records;
+    // Every block written out so far is whole, and the two files hold as many.
+    EXPECT_EQ(dir_.read("OUT.TXT"), dir_.read("REF.TXT")) << "after record " << records;
+    EXPECT_EQ(dir_.read("OUT.TXT").size() % 512, 0u);
+  }
+  close_all_channels();
+  EXPECT_EQ(dir_.read("OUT.TXT"), dir_.read("REF.TXT"));
+  EXPECT_GT(dir_.read("OUT.TXT").size(), 3 * 512u);
+}
+
+TEST_F(FileChannel, NumberRecordOnTheConsoleIsWriteRecords) {
+  testing::internal::CaptureStdout();
+  write_number_record(0, 14.2f, -3.5f, 0.0f);
+  write_record(0, {14.2f, -3.5f, 0.0f});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.substr(0, out.size() / 2), out.substr(out.size() / 2));
 }
 
 }  // namespace
