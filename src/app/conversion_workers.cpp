@@ -1,7 +1,7 @@
 #include "app/conversion_workers.h"
 
 #include "errors/float_env.h"
-#include "platform/signals.h"
+#include "platform/threads.h"
 
 namespace kelvor {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/signals.h"
+#include "platform/threads.h"
 
 namespace kelvor::platform {
 

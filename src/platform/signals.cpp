@@ -81,8 +81,6 @@ void install(int signal, void (*handler)(int), int flags) {
 // Signals whose default action ends the process, besides the crashes.
 constexpr int kTerminating[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                                 SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
-// Faults of the program itself: it cannot go on to its next read or write.
-constexpr int kCrashing[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 }  // namespace
 
@@ -101,7 +99,7 @@ void install_signal_handlers(TerminationRoutine routine) {
   install(SIGTSTP, note_stop, 0);
   install(SIGCONT, note_continue, 0);
 
-  for (int s : kCrashing) install(s, crash, SA_RESETHAND | SA_NODEFER);
+  for (int s : kFaultSignals) install(s, crash, SA_RESETHAND | SA_NODEFER);
 }
 
 namespace {
@@ -152,21 +150,6 @@ void die_by_signal(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signal);
   _exit(128 + signal);
-}
-
-std::thread start_helper_thread(std::function<void()> body) {
-  // A new thread starts with its creator's mask: blocked while it is made.
-  struct Blocked {
-    sigset_t saved;
-    Blocked() {
-      sigset_t all;
-      sigfillset(&all);
-      for (int s : kCrashing) sigdelset(&all, s);
-      pthread_sigmask(SIG_BLOCK, &all, &saved);
-    }
-    ~Blocked() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
-  } blocked;
-  return std::thread(std::move(body));
 }
 
 }  // namespace kelvor::platform

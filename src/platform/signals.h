@@ -10,8 +10,7 @@
 // back.  A crash signal only puts the terminal back and is raised again.
 #pragma once
 
-#include <functional>
-#include <thread>
+#include <csignal>
 
 namespace kelvor::platform {
 
@@ -35,9 +34,8 @@ int signal_wakeup_handle();
 // Ends the process by the signal, with its default action.
 [[noreturn]] void die_by_signal(int signal);
 
-// Starts a thread that helps the run: it has every signal blocked but those
-// of a fault, so that every other signal reaches the run's own thread, the
-// one that acts on them.  Throws std::system_error when no thread can be had.
-std::thread start_helper_thread(std::function<void()> body);
+// Faults of the program itself: it cannot go on to its next read or write.
+// Only these reach a helper thread (see threads.h).
+inline constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 }  // namespace kelvor::platform

@@ -63,8 +63,4 @@ class LineEcho {
   std::size_t rows_reached_ = 0;  // the lowest row drawn on so far
 };
 
-// Cuts the one text out of an answer line; false when the line must be
-// answered again (a second text after a comma or after a closing quote).
-bool cut_answer(std::string_view line, std::string& text);
-
 }  // namespace kelvor

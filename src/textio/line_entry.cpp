@@ -4,6 +4,7 @@
 #include "textio/key_decoder.h"
 #include "platform/terminal.h"
 #include "textio/console_output.h"
+#include "textio/answer.h"
 #include "textio/line_echo.h"
 #include "textio/line_editor.h"
 
