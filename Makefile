@@ -25,7 +25,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build run test test-exhaustive test-sanitize test-arm64 bench fuzz package install clean
+.PHONY: all configure build run test test-exhaustive test-sanitize test-arm64 bench fuzz package check-release install clean
 
 all: build
 
@@ -37,6 +37,8 @@ $(GTEST)/lib/cmake/GTest/GTestConfig.cmake:
 	  -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) -DCMAKE_INSTALL_PREFIX=$(GTEST)
 	cmake --build $(BUILD)/googletest-build -j $(JOBS)
 	cmake --install $(BUILD)/googletest-build
+
+configure: $(BUILD)/CMakeCache.txt
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -61,8 +63,8 @@ test-sanitize:
 # The suite for arm64 under qemu-user, and the tables of the arm64 build
 # against those of this machine's.
 test-arm64:
-	$(MAKE) build ARCH=arm64
-	tools/test-arm64.sh build-arm64 $(JOBS)
+	$(MAKE) configure ARCH=arm64 BUILD=build-arm64
+	NATIVE_BUILD=$(abspath $(BUILD)) tools/test-arm64.sh build-arm64 $(JOBS)
 
 # Benchmarks, optimised: micro-benchmarks and the end-to-end table.
 bench:
@@ -81,6 +83,11 @@ fuzz:
 package: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target programs
 	cd $(BUILD) && cpack -G DEB
+
+# The packages and the manual pages through Debian's checkers: any error or
+# warning fails.
+check-release: package
+	tools/check-release.sh $(BUILD)
 
 install: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target programs
