@@ -22,8 +22,12 @@ check() {  # what, then the command; its output is a finding
 }
 
 wide() {  # the lines of a page wider than 80 columns, as man shows them
-  MANWIDTH=80 MAN_KEEP_FORMATTING= man -l "$1" 2>/dev/null | col -b |
-    LC_ALL=C.UTF-8 awk 'length > 80 { print "line " NR ", " length " columns: " $0 }'
+  local line n=0
+  export LC_ALL=C.UTF-8
+  MANWIDTH=80 man -l "$1" 2>/dev/null | col -bx | while IFS= read -r line; do
+    n=$((n + 1))
+    ((${#line} <= 80)) || echo "line $n, ${#line} columns: $line"
+  done
 }
 
 lint() {  # lintian, less its warning about running as root
