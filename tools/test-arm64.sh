@@ -48,7 +48,7 @@ unshare --user --map-root-user --mount --propagation private \
   mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
   printf "%s" ":qemu-aarch64:M::\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$(command -v qemu-aarch64):" \
     > /proc/sys/fs/binfmt_misc/register
-  ctest --test-dir "$1" -LE exhaustive -E "$2" -j "$3" --output-on-failure
+  ctest --test-dir "$1" -LE exhaustive -E "$2" -j "$3" --timeout 300 --output-on-failure
 ' arm64-tests "$build" "$exclude" "$jobs"
 
 # The same tables as this machine's, with the x87 and with NO87.
@@ -65,7 +65,7 @@ for input in SAMPLE CASES; do
     for kind in native arm64; do
       mkdir -p "$work/$kind"
       cp "$work/$input.GAM" "$work/$kind/"
-      if [[ $kind == native ]]; then run=("$native/kelvor"); else run=(qemu-aarch64 -L "$sysroot" "$build/kelvor"); fi
+      if [[ $kind == native ]]; then run=("$native/kelvor"); else run=(qemu-aarch64 -L "$sysroot" -E LD_LIBRARY_PATH="$sysroot/lib" "$build/kelvor"); fi
       if [[ $no87 == set ]]; then run=(env NO87= "${run[@]}"); fi
       (cd "$work/$kind" && printf '%s\r\nOUT\r\n' "$input" | "${run[@]}" >SCREEN; echo "exit $?" >>SCREEN) || true
     done
