@@ -25,7 +25,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all configure build run test test-exhaustive test-sanitize test-arm64 bench fuzz package check-release install clean
+.PHONY: all configure build run test test-exhaustive test-sanitize test-tsan test-arm64 bench fuzz package check-release install clean
 
 all: build
 
@@ -59,6 +59,13 @@ test-exhaustive: build
 
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DKELVOR_SANITIZE=ON
+
+# ThreadSanitizer on the tests that run helper threads, signals and the
+# whole program.
+TSAN_TESTS ?= ^(ReadAhead|WriteBehind|ConversionThreads|ConversionRun|NumberFields|InputFaults|LargeInput|ConversionFromAFifo|LongConversion|TerminationAtAQuestion|TerminationDuringAConversion|InATerminal)\.
+test-tsan:
+	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS=-DKELVOR_TSAN=ON
+	ctest --test-dir build-tsan -LE exhaustive -R '$(TSAN_TESTS)' -j $(JOBS) --output-on-failure
 
 # The suite for arm64 under qemu-user, and the tables of the arm64 build
 # against those of this machine's.
@@ -94,4 +101,4 @@ install: $(BUILD)/CMakeCache.txt
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-arm64
+	rm -rf $(BUILD) build-sanitize build-tsan build-bench build-fuzz build-arm64
