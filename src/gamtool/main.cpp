@@ -28,8 +28,6 @@
 #include "gamtool/touchstone.h"
 #include "platform/process.h"
 
-extern char** environ;
-
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its font cache for the life of the process, which cairo
 // asks it for when it draws text: not a leak of ours.
@@ -474,7 +472,7 @@ int run_plot(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace gamtool;
-  kelvor::init_floating_point(environ);
+  kelvor::init_floating_point(kelvor::platform::environment());
   signal(SIGPIPE, SIG_IGN);
   if (argc < 2) return usage("", "a command is needed: check, table, to-s1p, from-s1p or plot");
   const std::string command = argv[1];
