@@ -64,16 +64,6 @@ class ReadFields final : public RecordFields {
   }
 };
 
-// The records, one after the other, until the input ends before one.
-void convert_records(float z0) {
-  ReadFields fields;
-  for (;;) {
-    at(kAtEndTest);
-    if (at_end_of_file(kInputChannel) != 0) break;
-    convert_record(z0, fields);
-  }
-}
-
 [[noreturn]] void finish() {
   at(kAtEndLines);
   print_empty_line();
@@ -107,6 +97,15 @@ void convert_record(float z0, RecordFields& fields) {
   const Impedance z = convert_reflection(z0, values[1], values[2]);
   at(kAtDataLine);
   write_record(kOutputChannel, {values[0], z.r, z.x});
+}
+
+void convert_records(float z0) {
+  ReadFields fields;
+  for (;;) {
+    at(kAtEndTest);
+    if (at_end_of_file(kInputChannel) != 0) break;
+    convert_record(z0, fields);
+  }
 }
 
 std::string apply_default_suffix(std::string name) {

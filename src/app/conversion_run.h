@@ -35,4 +35,8 @@ class RecordFields {
 // fails gets no line.
 void convert_record(float z0, RecordFields& fields);
 
+// The run's own record loop: before each record the end test of the input
+// channel, then the record; until the input ends before one.
+void convert_records(float z0);
+
 }  // namespace kelvor
