@@ -14,9 +14,9 @@ struct RunOptions {
   // is converted ahead.
   bool read_ahead = false;
   // The input the helper threads need before they gain more than it costs to
-  // start them: below this many bytes after the reference impedance the run
-  // converts the table on its own.
-  std::uint64_t ahead_from_bytes = 256 * 1024;
+  // start them (they break even near 110 KB of typical records): below this
+  // many bytes after the reference impedance the run converts on its own.
+  std::uint64_t ahead_from_bytes = 128 * 1024;
 };
 
 }  // namespace kelvor
