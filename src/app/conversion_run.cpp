@@ -55,14 +55,11 @@ bool open_under_trap(TrapHandler handler, std::string_view name, unsigned channe
 }
 
 // The fields of a record as the input channel gives them.
-class ReadFields final : public RecordFields {
- public:
-  float field(unsigned) override {
-    float value = 0;
-    read_number_field(kInputChannel, value);
-    return value;
-  }
-};
+float read_field(void*, unsigned) {
+  float value = 0;
+  read_number_field(kInputChannel, value);
+  return value;
+}
 
 [[noreturn]] void finish() {
   at(kAtEndLines);
@@ -87,11 +84,11 @@ std::string normalise_file_name(std::string_view name) {
   return out;
 }
 
-void convert_record(float z0, RecordFields& fields) {
+void convert_record(float z0, RecordFields fields) {
   float values[kRecordFields];
   for (unsigned k = 0; k < kRecordFields; ++k) {
     at(kFieldSites[k]);
-    values[k] = fields.field(k);
+    values[k] = fields.field(fields.state, k);
   }
   at(kAtConversion);
   const Impedance z = convert_reflection(z0, values[1], values[2]);
@@ -100,11 +97,10 @@ void convert_record(float z0, RecordFields& fields) {
 }
 
 void convert_records(float z0) {
-  ReadFields fields;
   for (;;) {
     at(kAtEndTest);
     if (at_end_of_file(kInputChannel) != 0) break;
-    convert_record(z0, fields);
+    convert_record(z0, {read_field, nullptr});
   }
 }
 

@@ -20,14 +20,17 @@ static_assert(RecordBatch::kFields == kRecordFields);
 // The fields of a record of a batch, as the run's loop takes them in after
 // reading them.  An error of the input read in place of field `failed_at`
 // comes up there, at the call where the reading raised it.
-class BatchFields final : public RecordFields {
+class BatchFields {
  public:
   BatchFields(const RecordBatch& batch, std::size_t record) : batch_(batch), record_(record) {}
   BatchFields(const RecordBatch& batch, std::size_t record, unsigned failed_at, std::exception_ptr error,
               CallSite site)
       : batch_(batch), record_(record), failed_at_(failed_at), error_(std::move(error)), site_(site) {}
 
-  float field(unsigned k) override {
+  RecordFields reader() { return {[](void* self, unsigned k) { return static_cast<BatchFields*>(self)->field(k); }, this}; }
+
+ private:
+  float field(unsigned k) {
     if (k == failed_at_) {
       set_call_site(site_);
       std::rethrow_exception(error_);
@@ -35,7 +38,6 @@ class BatchFields final : public RecordFields {
     return scan_single(batch_.field(record_, k)).value;
   }
 
- private:
   const RecordBatch& batch_;
   const std::size_t record_;
   const unsigned failed_at_ = kRecordFields;
@@ -53,7 +55,7 @@ void write_converted(const RecordBatch& batch, float z0, BehindWrites& writes) {
   writes.settle();
   for (std::size_t i = batch.converted; i < batch.count; ++i) {
     BatchFields fields(batch, i);
-    convert_record(z0, fields);
+    convert_record(z0, fields.reader());
   }
 }
 
@@ -111,7 +113,7 @@ void convert_ahead(Channel& input, Channel& output, float z0, ConversionWorkers&
       }
       // The fields read before it, then the reading's own error in its place.
       BatchFields fields(batch, batch.count, fields_read, std::move(error), site);
-      convert_record(z0, fields);
+      convert_record(z0, fields.reader());
       throw;  // not reached: the record raises at its failed field
     }
     workers.hand_over();
