@@ -5,6 +5,7 @@
 
 #include "app/conversion_run.h"
 #include "app/program_end.h"
+#include "app/run_options.h"
 #include "errors/float_env.h"
 #include "errors/run_error.h"
 #include "platform/files.h"
@@ -57,10 +58,10 @@ int main() {
   try {
     if (auto message = init_floating_point(platform::environment())) platform::write_stdout(*message + "\r\n");
     platform::install_signal_handlers(terminate_by_signal);
-    const unsigned threads = conversion_threads();
-    set_conversion_threads(threads);
-    set_read_ahead(threads > 1);
-    run_conversion();
+    RunOptions options;
+    options.threads = conversion_threads();
+    options.read_ahead = options.threads > 1;
+    run_conversion(options);
   } catch (const FatalError& e) {
     end_after_fatal(e);
   } catch (const TrappedError& e) {

@@ -16,12 +16,12 @@ jobs=${2:-$(nproc)}
 here=$(cd "$(dirname "$0")/.." && pwd)
 sysroot=/usr/aarch64-linux-gnu
 
-# Test programs that do not build for arm64 yet: they name the x87
-# arithmetic outside a guard for x86.
-not_for_arm64=(field_input_test reflection_test)
+# Test programs that do not build for arm64 (none at present).
+not_for_arm64=()
 
 targets=(kelvor)
-for source in "$here"/tests/*/*_test.cpp; do
+# gamtool is not built for arm64 (its pictures need an arm64 cairo).
+for source in "$here"/tests/{app,arith,e2e,errors,platform,textio}/*_test.cpp; do
   name=$(basename "$source" .cpp)
   [[ " ${not_for_arm64[*]} " == *" $name "* ]] || targets+=("$name")
 done
@@ -33,14 +33,6 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # key timing that emulation does not keep), the no87. repeats (the software
 # arithmetic is the only one here) and the programs above.
 exclude='^no87\.|^Terminal\.|NOT_BUILT'
-# Known to fail here, each for a reason outside the arm64 build:
-# - the start folder's walls: qemu-user 7.2 has no openat2, and the program's
-#   fallback when openat2 is missing (ENOSYS) is a plain openat, which
-#   follows a link out of the start folder;
-# - the scan of the coprocessor kind expects the x87's result where there is
-#   no x87.
-exclude+='|^ConversionRun\.NothingIsReachedOutsideTheStartFolder$'
-exclude+='|^ScanSingleKinds\.ScanSingleUsesTheKindChosenAtStartUp$'
 for name in "${not_for_arm64[@]}"; do exclude+="|^${name}_"; done
 
 unshare --user --map-root-user --mount --propagation private \

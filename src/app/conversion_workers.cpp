@@ -48,17 +48,13 @@ void ConversionWorkers::hand_over() {
   if (wake) work_.notify_one();
 }
 
-const RecordBatch& ConversionWorkers::take_back() {
-  const std::size_t slot = taken_ % batches_.size();
-  {
-    std::unique_lock lock(mutex_);
-    if (!converted_[slot]) {
-      run_waiting_ = true;
-      done_.wait(lock, [&] { return converted_[slot] != 0; });
-      run_waiting_ = false;
-    }
+RecordBatch& ConversionWorkers::converted_batch(std::size_t slot) {
+  std::unique_lock lock(mutex_);
+  if (!converted_[slot]) {
+    run_waiting_ = true;
+    done_.wait(lock, [&] { return converted_[slot] != 0; });
+    run_waiting_ = false;
   }
-  ++taken_;
   return *batches_[slot];
 }
 

@@ -1,7 +1,7 @@
 // Threads that convert batches of records ahead of the run.  The run fills a
 // batch, hands it over, and takes the batches back converted in the order it
-// handed them over; a batch is free again once the run fills the next one
-// after taking it back.
+// handed them over; a batch taken back is the run's only while it uses it
+// within take_back, and is filled again later.
 #pragma once
 
 #include <condition_variable>
@@ -32,11 +32,18 @@ class ConversionWorkers {
   // The batch to fill next, emptied.  requires !all_handed_over()
   RecordBatch& batch_to_fill();
   void hand_over();
-  // The oldest batch handed over, once converted.  requires !none_handed_over()
-  const RecordBatch& take_back();
+  // Waits until the oldest batch handed over is converted, then gives it to
+  // use(const RecordBatch&), after which it is free to be filled again.
+  // requires !none_handed_over()
+  template <class Use>
+  void take_back(Use use) {
+    use(static_cast<const RecordBatch&>(converted_batch(taken_ % batches_.size())));
+    ++taken_;
+  }
 
  private:
   void convert_batches();
+  RecordBatch& converted_batch(std::size_t slot);
 
   const float z0_;
   std::vector<std::unique_ptr<RecordBatch>> batches_;

@@ -75,11 +75,11 @@ struct RecordBatch {
   };
   static_assert(FieldText::kWindow <= 255 && kTextBytes <= 65536);
   static_assert(kRecords * kNumberLineBytes <= 65535);
-  // Both held compactly: the pages that typical short texts leave untouched
-  // are never made resident.
   std::size_t line_start(std::size_t i) const { return i == 0 ? 0 : line_end_[i - 1]; }
 
   std::size_t text_used_ = 0;
+  // The texts and the lines, both held compactly: the pages that typical
+  // short texts leave untouched are never made resident.
   Span texts_[kRecords + 1][kFields];
   char bytes_[kTextBytes];
   std::uint16_t line_end_[kRecords];

@@ -292,6 +292,18 @@ namespace {
 // made without blocking and wait in poll, together with the signal wake-up,
 // so that a signal that comes just before the wait still ends it.
 enum class Waiting : unsigned char { kUnknown, kNever, kMay, kMayWritten };
+}  // namespace
+
+std::uint64_t bytes_after_position(int handle) {
+  struct stat st{};
+  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const off_t at = lseek(handle, 0, SEEK_CUR);
+  if (at < 0 || at >= st.st_size) return 0;
+  return static_cast<std::uint64_t>(st.st_size - at);
+}
+
+namespace {
+
 constexpr int kKnownHandles = 256;
 Waiting g_waiting[kKnownHandles];
 

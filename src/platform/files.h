@@ -71,6 +71,9 @@ IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool cha
 // no more; a write of 0 bytes cuts the file at its current position.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device);
 Condition close_handle(int handle);
+// The bytes of the file a handle is open on that lie after its current
+// position; 0 when they cannot be told (a device, a failed query).
+std::uint64_t bytes_after_position(int handle);
 
 // Raw mode of a character device: terminal settings saved and put back at
 // close; other character devices need nothing.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/terminal.h"
@@ -13,10 +14,13 @@ namespace kelvor::platform {
 
 namespace {
 
-volatile sig_atomic_t g_pending = 0;  // a termination signal
-volatile sig_atomic_t g_stop = 0;     // SIGTSTP
-volatile sig_atomic_t g_continued = 0;
-volatile sig_atomic_t g_acting = 0;
+// Set by the handlers and read on every thread: lock-free atomics, which a
+// handler may use as it may a sig_atomic_t.
+std::atomic<int> g_pending{0};  // a termination signal
+std::atomic<int> g_stop{0};     // SIGTSTP
+std::atomic<int> g_continued{0};
+std::atomic<int> g_acting{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 TerminationRoutine g_routine = nullptr;
 pthread_t g_run_thread;
 int g_wakeup[2] = {-1, -1};

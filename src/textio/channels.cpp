@@ -23,7 +23,6 @@ namespace {
 
 using channel_detail::g_table;
 std::uint32_t g_next_order = 0;
-bool g_read_ahead = true;
 
 struct DeviceName {
   const char* name;
@@ -239,13 +238,6 @@ void open_file_or_device(std::string_view name, std::uint16_t number, std::int16
   } else if (mode == kOutputMode) {
     channel->pending_truncation = true;
   }
-  if (mode == kInputMode && f.regular_file && g_read_ahead) {
-    try {
-      channel->read_ahead = std::make_unique<platform::ReadAhead>(f.handle, size);
-    } catch (const std::exception&) {
-      // No thread to be had: the channel reads for itself.
-    }
-  }
   channel->order = g_next_order++;
   g_table[number] = std::move(channel);
 }
@@ -261,7 +253,29 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
   }
 }
 
-void set_read_ahead(bool on) { g_read_ahead = on; }
+bool reads_regular_file(const Channel& channel) {
+  return channel.device == kFileChannel && channel.mode == kInputMode && channel.regular_file;
+}
+
+bool writes_plain_file(const Channel& channel) {
+  return channel.device == kFileChannel && channel.mode == kOutputMode && !channel.char_device;
+}
+
+std::uint64_t input_bytes_left(const Channel& channel) {
+  if (channel.device != kFileChannel || channel.mode != kInputMode || channel.exhausted) return 0;
+  const std::uint64_t in_buffer =
+      channel.position < channel.bytes_in_buffer ? channel.bytes_in_buffer - channel.position : 0;
+  return in_buffer + platform::bytes_after_position(channel.handle);
+}
+
+void read_channel_ahead(Channel& channel) {
+  if (!reads_regular_file(channel) || channel.read_ahead || channel.exhausted) return;
+  try {
+    channel.read_ahead = std::make_unique<platform::ReadAhead>(channel.handle, channel.buffer_size);
+  } catch (const std::exception&) {
+    // No thread to be had: the channel reads for itself.
+  }
+}
 
 platform::IoResult read_channel_block(Channel& channel) {
   if (!channel.read_ahead) {
@@ -289,22 +303,9 @@ void flush_channel(Channel& channel) {
   write_out(channel, channel.buffer.get(), waiting);
 }
 
-void write_channel_behind(Channel& channel) {
-  if (channel.mode != kOutputMode || !channel.regular_file || channel.write_behind) return;
-  try {
-    channel.write_behind = std::make_unique<platform::WriteBehind>(channel.handle, channel.buffer_size);
-  } catch (const std::exception&) {
-    // No thread to be had: the channel writes for itself.
-  }
-}
-
-void settle_channel_writes(Channel& channel) {
-  if (channel.write_behind) settle_writes(channel);
-}
-
 void close_channel(Channel& channel) {
   if (channel.device == kFileChannel && channel.mode == kOutputMode && !channel.char_device) flush_channel(channel);
-  settle_channel_writes(channel);
+  if (channel.write_behind) settle_writes(channel);
   std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
   gone->read_ahead.reset();  // its thread reads the handle
   if (gone->handle < 0) return;
@@ -386,9 +387,36 @@ void write_channel_bytes(Channel& channel, std::string_view text) {
   fill_buffer(channel, bytes, size, true);
 }
 
-void write_channel_lines(Channel& channel, std::string_view lines) {
+BehindWrites::BehindWrites(Channel& output) : number_(output.number), channel_(&output) {
+  if (output.mode != kOutputMode || !output.regular_file || output.write_behind) return;
+  try {
+    output.write_behind = std::make_unique<platform::WriteBehind>(output.handle, output.buffer_size);
+  } catch (const std::exception&) {
+    // No thread to be had: the channel writes for itself.
+  }
+}
+
+BehindWrites::~BehindWrites() {
+  Channel* channel = live_channel();
+  if (channel == nullptr || !channel->write_behind) return;
+  const platform::WriteBehind::Outcome o = channel->write_behind->settle();
+  channel->write_behind.reset();
+  if (o.result.condition != platform::Condition::kOk || o.result.count != o.size) remove_channel(*channel);
+}
+
+// The channel while it is open: a failed write closes it.
+Channel* BehindWrites::live_channel() const {
+  return g_table[number_].get() == channel_ ? channel_ : nullptr;
+}
+
+void BehindWrites::write_lines(std::string_view lines) {
   // Each line is shorter than the buffer: none is written out in one piece.
-  fill_buffer(channel, reinterpret_cast<const unsigned char*>(lines.data()), lines.size(), false);
+  fill_buffer(find_channel(number_), reinterpret_cast<const unsigned char*>(lines.data()), lines.size(), false);
+}
+
+void BehindWrites::settle() {
+  Channel* channel = live_channel();
+  if (channel != nullptr && channel->write_behind) settle_writes(*channel);
 }
 
 void write_channel_line_end(Channel& channel) {

@@ -50,28 +50,58 @@ struct Channel {
   std::uint64_t file_device = 0, file_inode = 0;
   std::uint32_t order = 0;  // opening order: close_all_channels closes the first first
   int pushed_back = -1;     // device channels: a byte stepped back over
-  // An input channel on a regular file: its blocks, read ahead.
+  // An input channel on a regular file: its blocks, read ahead (read_channel_ahead).
   std::unique_ptr<platform::ReadAhead> read_ahead;
-  // An output channel on a regular file, while its writes are made behind.
+  // An output channel on a regular file, while a BehindWrites lives on it.
   std::unique_ptr<platform::WriteBehind> write_behind;
 };
-
-// Whether input channels opened from now on read regular files ahead of the
-// program on a thread of their own (they do unless this is turned off).
-void set_read_ahead(bool on);
 
 // The next block of a file channel's input into its buffer.
 platform::IoResult read_channel_block(Channel& channel);
 
-// From now on the blocks that an output channel on a regular file writes out
-// are written behind the program, on a thread of its own.  Until
-// settle_channel_writes, the caller must show nothing of the program but
-// more writes of the channel: its own writes are only handed over, and a
-// failure of one comes up at a later write, at the settle or at the close.
-void write_channel_behind(Channel& channel);
-// Waits for the writes handed over; raises the error of one that failed, as
-// the write itself would have.  The channel writes for itself again.
-void settle_channel_writes(Channel& channel);
+// An input channel on a regular file: the file is read by blocks of the
+// buffer's size, and nobody can see when.
+bool reads_regular_file(const Channel& channel);
+// An output file channel that is no character device: its bytes go out as
+// they are, by whole buffers.
+bool writes_plain_file(const Channel& channel);
+// The bytes of the input that the channel has yet to take in, as far as they
+// can be told from its file (0 when they cannot).
+std::uint64_t input_bytes_left(const Channel& channel);
+// From its next block on, an input channel on a regular file reads its blocks
+// ahead of the program, on a thread of its own, until it is closed; the
+// program takes each block as its own read would have given it.  Other
+// channels, and a channel for which no thread can be had, read for themselves.
+void read_channel_ahead(Channel& channel);
+
+// The lines of an output channel written behind the program, on a thread of
+// its own, while this lives: the same write-outs as the channel makes for
+// itself, only later.  The bytes go through write_lines alone; a write that
+// fails comes up at a later write-out or at settle(), raised as the write
+// itself would have raised it.  So that nobody can see a write made late, the
+// owner settles before anything else of the program shows.  Where the channel
+// is no regular file, or no thread can be had, the channel writes for itself.
+class BehindWrites {
+ public:
+  explicit BehindWrites(Channel& output);
+  // Settles without raising: an error is on its way, and a failed write closes
+  // the channel as it would have, without taking the place of that error.
+  ~BehindWrites();
+  BehindWrites(const BehindWrites&) = delete;
+  BehindWrites& operator=(const BehindWrites&) = delete;
+
+  // Lines, each shorter than the buffer: the same bytes and write-outs as
+  // writing each by itself with write_channel_bytes.
+  void write_lines(std::string_view lines);
+  // Waits for the write-outs handed over and raises the error of one that
+  // failed; from here on the channel writes for itself.
+  void settle();
+
+ private:
+  Channel* live_channel() const;
+  std::uint8_t number_;
+  Channel* channel_;
+};
 
 // Opens a channel; raises its run-time error on failure, leaving no record.
 void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode);
@@ -99,12 +129,6 @@ void close_all_channels();
 // The byte sink of an output channel: appends the bytes to its buffer,
 // writing out a full buffer first (device channels write through at once).
 void write_channel_bytes(Channel& channel, std::string_view bytes);
-
-// The lines of several records of a plain file channel at once, each shorter
-// than the buffer: the same bytes and the same writes as writing each by
-// itself with write_channel_bytes, where a failed write raises its error with
-// the rest unwritten.
-void write_channel_lines(Channel& channel, std::string_view lines);
 
 // The line end of an output channel: CR LF, or CR alone for the screen and
 // serial devices.  Flushes a character-device file channel.

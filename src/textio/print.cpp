@@ -73,7 +73,7 @@ void write_number_record(unsigned channel, float a, float b, float c) {
     return;
   }
   char line[kNumberLineBytes];
-  write_channel_lines(*out, std::string_view(line, number_record_line(a, b, c, line)));
+  write_channel_bytes(*out, std::string_view(line, number_record_line(a, b, c, line)));
 }
 
 void write_line_end(unsigned channel) {

@@ -70,23 +70,39 @@ TEST(ConvertReflection, WorkedTableOnTheCoprocessor) { check_rows<X87Arithmetic>
 #endif
 TEST(ConvertReflection, WorkedTableInSoftware) { check_rows<SoftArithmetic>(); }
 
+// Both kinds where the machine has the coprocessor, the software kind alone
+// where it has not.
+template <class Body>
+void in_each_kind(Body body) {
+  const ArithmeticKind saved = arithmetic_kind();
+  for (ArithmeticKind kind : {ArithmeticKind::kCoprocessor, ArithmeticKind::kSoftware}) {
+    set_arithmetic_kind(kind);
+    body();
+  }
+  set_arithmetic_kind(saved);
+}
+
 TEST(ConvertReflection, TheLargestAngleThatPasses) {
-  float angle = 123041693696.0f;
-  convert_reflection_with<X87Arithmetic>(50, 0.5f, angle);
-  EXPECT_EQ(angle, 2147483520.0f);
+  in_each_kind([] {
+    float angle = 123041693696.0f;
+    convert_reflection(50, 0.5f, angle);
+    EXPECT_EQ(angle, 2147483520.0f);
+  });
 }
 
 TEST(ConvertReflection, StoresNearTheSingleLimits) {
-  // 2^128 - 2^103 overflows a store; the value just below it stores the largest single.
-  const float largest = single(0x7F7FFFFF);
-  float angle = 0;
-  // (gamma_re + 1) * z0 with gamma_re = 0 stores z0 itself: no fault at the largest single.
-  Impedance z = convert_reflection_with<X87Arithmetic>(largest, 0, angle);
-  EXPECT_EQ(hex(bits(z.r)), "7F7FFFFF");
-  // Subnormal and zero results store without a fault.
-  angle = 0;
-  z = convert_reflection_with<X87Arithmetic>(1E-40f, 0, angle);
-  EXPECT_EQ(hex(bits(z.r)), hex(bits(1E-40f)));
+  in_each_kind([] {
+    // 2^128 - 2^103 overflows a store; the value just below it stores the largest single.
+    const float largest = single(0x7F7FFFFF);
+    float angle = 0;
+    // (gamma_re + 1) * z0 with gamma_re = 0 stores z0 itself: no fault at the largest single.
+    Impedance z = convert_reflection(largest, 0, angle);
+    EXPECT_EQ(hex(bits(z.r)), "7F7FFFFF");
+    // Subnormal and zero results store without a fault.
+    angle = 0;
+    z = convert_reflection(1E-40f, 0, angle);
+    EXPECT_EQ(hex(bits(z.r)), hex(bits(1E-40f)));
+  });
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include "textio/channels.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "e2e/run_kelvor.h"
 #include "errors/run_error.h"
@@ -63,6 +67,114 @@ TEST_F(StartFolderChannels, ANameEndingInASeparatorNamesAFolder) {
   }
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"OUT", "SUB"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "SUB"));
+}
+
+// The buffer goes out whole, when it is full and a byte more comes; the old
+// content of an output file is cut away at that first write-out, not before.
+TEST_F(StartFolderChannels, TheBufferGoesOutAt512BytesAndCutsTheOldContentFirst) {
+  dir_.write("OUT", std::string(2000, 'x'));
+  open_channel("OUT", 2, -1, kOutputMode);
+  Channel& out = find_channel(2);
+  write_channel_bytes(out, std::string(512, 'a'));
+  EXPECT_EQ(dir_.read("OUT"), std::string(2000, 'x')) << "nothing written out while the buffer only fills";
+  write_channel_bytes(out, "b");
+  EXPECT_EQ(dir_.read("OUT"), std::string(512, 'a'));
+  write_channel_bytes(out, std::string(511, 'c'));
+  EXPECT_EQ(dir_.read("OUT").size(), 512u);
+  close_all_channels();
+  EXPECT_EQ(dir_.read("OUT"), std::string(512, 'a') + "b" + std::string(511, 'c'));
+}
+
+// Lines of about 26 bytes, 40000 bytes in all.
+std::string table_lines() {
+  std::string lines;
+  for (int i = 0; lines.size() < 40000; ++i) lines += std::to_string(i * 7919) + ",29.99998,-39.99998\r\n";
+  return lines;
+}
+
+// The behind writes make the file of writing each line directly, and after a
+// settle the file holds what the direct writes had written out by then.
+TEST_F(StartFolderChannels, BehindWritesMakeTheWritesOfWritingDirectly) {
+  const std::string lines = table_lines();
+  open_channel("DIRECT", 1, -1, kOutputMode);
+  open_channel("BEHIND", 2, -1, kOutputMode);
+  {
+    BehindWrites behind(find_channel(2));
+    std::size_t from = 0;
+    for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1) {
+      const std::string_view line(lines.data() + from, end + 1 - from);
+      write_channel_bytes(find_channel(1), line);
+      behind.write_lines(line);
+    }
+    behind.settle();
+    EXPECT_EQ(dir_.read("BEHIND"), dir_.read("DIRECT"));
+    EXPECT_EQ(dir_.read("BEHIND").size(), lines.size() / 512 * 512);
+    // Many lines at once, and a close while the writes are behind.
+    behind.write_lines(lines);
+    write_channel_bytes(find_channel(1), lines);
+    close_all_channels();
+  }
+  EXPECT_EQ(dir_.read("BEHIND"), lines + lines);
+  EXPECT_EQ(dir_.read("DIRECT"), lines + lines);
+}
+
+class FullDiskChannels : public StartFolderChannels {
+ protected:
+  void SetUp() override {
+    StartFolderChannels::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    std::filesystem::create_directory(dir_.path() / "DISK");
+    if (mount("tmpfs", (dir_.path() / "DISK").c_str(), "tmpfs", 0, "size=8k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    StartFolderChannels::TearDown();
+    if (mounted_) umount2((dir_.path() / "DISK").c_str(), MNT_DETACH);
+  }
+  // The bytes written before the write that raises "Disk full".
+  static std::size_t bytes_before_disk_full(const std::function<void(std::string_view)>& write,
+                                            const std::function<void()>& settle) {
+    const std::string lines = table_lines();
+    std::size_t from = 0;
+    try {
+      for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1) {
+        write(std::string_view(lines.data() + from, end + 1 - from));
+      }
+      settle();
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.number, kDiskFull);
+      return from;
+    }
+    ADD_FAILURE() << "no Disk full";
+    return 0;
+  }
+  bool mounted_ = false;
+};
+
+// A write behind that fails raises its error no earlier than the direct write
+// did, at a later write-out or at the settle, with the same bytes in the file,
+// and the channel closed as after a direct failed write.
+TEST_F(FullDiskChannels, AFailedWriteBehindRaisesItsErrorAtALaterWriteOrTheSettle) {
+  open_channel("DISK\\DIRECT", 1, -1, kOutputMode);
+  const std::size_t direct =
+      bytes_before_disk_full([](std::string_view line) { write_channel_bytes(find_channel(1), line); }, [] {});
+  EXPECT_THROW(find_channel(1), FatalError) << "the channel is closed";
+  const std::string direct_file = dir_.read("DISK/DIRECT");
+  std::filesystem::remove(dir_.path() / "DISK" / "DIRECT");
+
+  open_channel("DISK\\BEHIND", 2, -1, kOutputMode);
+  std::size_t behind_at = 0;
+  {
+    BehindWrites behind(find_channel(2));
+    behind_at = bytes_before_disk_full([&](std::string_view line) { behind.write_lines(line); },
+                                       [&] { behind.settle(); });
+  }
+  EXPECT_GE(behind_at, direct);
+  EXPECT_THROW(find_channel(2), FatalError) << "the channel is closed";
+  EXPECT_EQ(dir_.read("DISK/BEHIND"), direct_file);
+  EXPECT_LT(direct_file.size(), 8192u + 1);
 }
 
 }  // namespace

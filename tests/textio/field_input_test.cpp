@@ -28,7 +28,7 @@ struct Record {
 
 std::string data_line(float z0, Record rec) {
   float angle = rec.a;
-  Impedance z = convert_reflection_with<X87Arithmetic>(z0, rec.m, angle);
+  Impedance z = convert_reflection(z0, rec.m, angle);
   auto text = [](float v) {
     std::string t(format_single(v).view());
     return t[0] == ' ' ? t.substr(1) : t;

@@ -732,11 +732,11 @@ TEST(ScanSingleKinds, ScanSingleUsesTheKindChosenAtStartUp) {
   for (ArithmeticKind kind : {ArithmeticKind::kCoprocessor, ArithmeticKind::kSoftware}) {
     set_arithmetic_kind(kind);
     for (const char* text : texts) {
-      Outcome expected{};
+      // Without the coprocessor the software kind stands in for it.
+      Outcome expected = scan<SoftArithmetic>(text);
 #if KELVOR_HAVE_X87
-      expected = scan<X87Arithmetic>(text);
+      if (kind == ArithmeticKind::kCoprocessor) expected = scan<X87Arithmetic>(text);
 #endif
-      if (kind == ArithmeticKind::kSoftware) expected = scan<SoftArithmetic>(text);
       EXPECT_EQ(value_of(scan_single(text).value), expected) << text;
     }
   }

@@ -1,0 +1,22 @@
+// How a conversion run does its work; what it does is the same whatever they say.
+#pragma once
+
+#include <cstdint>
+
+namespace kelvor {
+
+struct RunOptions {
+  // Threads that may work on a table: with 2 or more, helper threads convert
+  // the records ahead of the run, read the input ahead and write the table
+  // behind it; with 1 the run does it all itself.
+  unsigned threads = 1;
+  // Whether the input is read ahead on a thread of its own while the table
+  // is converted ahead.
+  bool read_ahead = false;
+  // The input the helper threads need before they gain more than it costs to
+  // start them (they break even near 110 KB of typical records): below this
+  // many bytes after the reference impedance the run converts on its own.
+  std::uint64_t ahead_from_bytes = 128 * 1024;
+};
+
+}  // namespace kelvor
