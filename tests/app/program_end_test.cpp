@@ -1,10 +1,12 @@
 // The ends of the program as a user sees them: fatal reports, the arithmetic
 // faults of the computation, a full disk, and the NO87 message.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "e2e/run_kelvor.h"
+#include "e2e/small_disk.h"
 #include "app/program_end.h"
 
 namespace kelvor::test {
@@ -91,18 +93,12 @@ TEST(DiskFull, FileSizeLimitAtTheLastBlock) {
 class TmpfsDiskFull : public testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
-    std::filesystem::create_directory(dir_.path() / "DISK");
-    if (mount("tmpfs", (dir_.path() / "DISK").c_str(), "tmpfs", 0, "size=8k") != 0) {
-      GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    mounted_ = true;
+    disk_.emplace(dir_.path() / "DISK", "8k");
+    if (const char* why = disk_->unavailable()) GTEST_SKIP() << why;
   }
-  void TearDown() override {
-    if (mounted_) umount2((dir_.path() / "DISK").c_str(), MNT_DETACH);
-  }
+  void TearDown() override { disk_.reset(); }
   StartFolder dir_;
-  bool mounted_ = false;
+  std::optional<SmallDisk> disk_;
 };
 
 TEST_F(TmpfsDiskFull, InTheMiddleOfTheTable) {

@@ -5,8 +5,9 @@
 #include "app/table_ahead.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
+
+#include <optional>
 
 #include <random>
 
@@ -14,6 +15,7 @@
 #include "app/program_end.h"
 #include "app/run_sites.h"
 #include "e2e/run_kelvor.h"
+#include "e2e/small_disk.h"
 #include "errors/float_env.h"
 #include "errors/run_error.h"
 #include "platform/files.h"
@@ -182,19 +184,15 @@ class TableAheadOnAFullDisk : public TableAhead {
  protected:
   void SetUp() override {
     TableAhead::SetUp();
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
-    std::filesystem::create_directory(dir_.path() / "DISK");
-    if (mount("tmpfs", (dir_.path() / "DISK").c_str(), "tmpfs", 0, "size=16k") != 0) {
-      GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    mounted_ = true;
+    disk_.emplace(dir_.path() / "DISK", "16k");
+    if (const char* why = disk_->unavailable()) GTEST_SKIP() << why;
   }
   void TearDown() override {
     close_channels_quietly();
-    if (mounted_) umount2((dir_.path() / "DISK").c_str(), MNT_DETACH);
+    disk_.reset();
     TableAhead::TearDown();
   }
-  bool mounted_ = false;
+  std::optional<test::SmallDisk> disk_;
 };
 
 TEST_F(TableAheadOnAFullDisk, DiskFullAndTheErrorsBeforeAndAfterIt) {

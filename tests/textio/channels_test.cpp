@@ -3,12 +3,14 @@
 #include "textio/channels.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
+
+#include <optional>
 
 #include <functional>
 
 #include "e2e/run_kelvor.h"
+#include "e2e/small_disk.h"
 #include "errors/run_error.h"
 #include "platform/files.h"
 
@@ -122,16 +124,12 @@ class FullDiskChannels : public StartFolderChannels {
  protected:
   void SetUp() override {
     StartFolderChannels::SetUp();
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
-    std::filesystem::create_directory(dir_.path() / "DISK");
-    if (mount("tmpfs", (dir_.path() / "DISK").c_str(), "tmpfs", 0, "size=8k") != 0) {
-      GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    mounted_ = true;
+    disk_.emplace(dir_.path() / "DISK", "8k");
+    if (const char* why = disk_->unavailable()) GTEST_SKIP() << why;
   }
   void TearDown() override {
     StartFolderChannels::TearDown();
-    if (mounted_) umount2((dir_.path() / "DISK").c_str(), MNT_DETACH);
+    disk_.reset();
   }
   // The bytes written before the write that raises "Disk full".
   static std::size_t bytes_before_disk_full(const std::function<void(std::string_view)>& write,
@@ -150,7 +148,7 @@ class FullDiskChannels : public StartFolderChannels {
     ADD_FAILURE() << "no Disk full";
     return 0;
   }
-  bool mounted_ = false;
+  std::optional<test::SmallDisk> disk_;
 };
 
 // A write behind that fails raises its error no earlier than the direct write
