@@ -340,6 +340,25 @@ ScanResult scan_general(std::string_view text, std::size_t begin) {
   return {decimal_to_single<Arith>(d), d.end};
 }
 
+// Short plain numbers by one division in double.  N below 10^8 with f <= 8 digits after the point is
+// N / 10^f, both exact in double, so the division rounds the value itself to double, once.  The products of
+// scale_by_power_of_ten, rounded to double, are not always that double (from 5 digits after the point on
+// they are now and then one unit away), but for none of these N and f does the store to a single tell them
+// apart: number_scan_exhaustive.cpp checks every N and f in both kinds.  The sign then rounds alike, and
+// the single cannot overflow.
+// Where double operations round their operands' exact result once (not on an x87 that keeps more bits).
+inline constexpr bool kDirectDivision = FLT_EVAL_METHOD == 0;
+inline constexpr std::uint64_t kDirectIntegerBound = 100000000;
+inline constexpr int kDirectFractionDigits = 8;
+inline constexpr std::array<double, kDirectFractionDigits + 1> kExactPowersOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                                                    1e5, 1e6, 1e7, 1e8};
+
+// requires integer < kDirectIntegerBound, 0 <= fraction_digits <= kDirectFractionDigits
+inline double direct_quotient(std::uint64_t integer, int fraction_digits) {
+  return static_cast<double>(static_cast<std::int64_t>(integer)) /
+         kExactPowersOfTen[static_cast<std::size_t>(fraction_digits)];
+}
+
 // The longest text that the plain path takes: a sign, 19 digits and a point.
 inline constexpr std::size_t kPlainMaxLength = 1 + kSignificandDigits + 1;
 
@@ -392,9 +411,18 @@ template <class Arith>
     result = {0.0f, text.size()};
     return true;
   }
-  // Step 3: The significand padded to 19 digits, and E as shown above.
-  const int significant = digits - leading_zeros;
   const int before_point = point != nullptr ? static_cast<int>(point - first) : digits;
+  // Step 3: A short number: one division in double (see direct_quotient).
+  if constexpr (kDirectDivision) {
+    if (const int fraction_digits = digits - before_point;
+        integer < kDirectIntegerBound && fraction_digits <= kDirectFractionDigits) {
+      const double quotient = direct_quotient(integer, fraction_digits);
+      result = {static_cast<float>(negative ? -quotient : quotient), text.size()};
+      return true;
+    }
+  }
+  // Step 4: The significand padded to 19 digits, and E as shown above.
+  const int significant = digits - leading_zeros;
   const std::uint64_t significand =
       integer * kPowersOfTen[static_cast<std::size_t>(kSignificandDigits - significant)];
   const int exponent = before_point - leading_zeros - kSignificandDigits;

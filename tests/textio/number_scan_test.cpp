@@ -684,6 +684,9 @@ TYPED_TEST(ScanSingle, ThePlainPathAgreesWithTheGeneralReading) {
       ".0000000000000000001", "1234567890123456789.", ".1234567890123456789", "-999999999999999999.9",
       "00000000000000000001",  // 20 digits: the general reading
       "12345678901234567890", "1.2345678901234567890", "+.", "14.2", "-45", "0.5", "123.456",
+      // the bounds of the division in double: 8 digits and 8 after the point, and one more of either
+      "99999999", "-9999999.9", ".99999999", "0.00000001", "-.00000001", "00000000.12345678", "100000000",
+      "99999999.9", "0.000000001", ".123456789", "0.10218", "-0.0002877", "12345678.", "1.0000000",
   };
   FieldShapeGenerator gen(0x706c61696e);
   constexpr int kRandomTexts = 2000000;
