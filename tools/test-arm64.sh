@@ -33,6 +33,13 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # key timing that emulation does not keep), the no87. repeats (the software
 # arithmetic is the only one here) and the programs above.
 exclude='^no87\.|^Terminal\.|NOT_BUILT'
+# Also left out, for what the emulator itself does: an address-space limit
+# (ulimit -v) bounds qemu's own mappings, not the program's; qemu keeps the
+# real-time signals for itself; a seccomp filter of the test refuses openat2
+# to qemu's host calls, not the program's (qemu has no openat2 for the program
+# anyway, so every run here opens files by the walk that the filter forces).
+exclude+='|^OutOfMemory\.AddressSpaceLimits$|^Signals/TerminationAtAQuestion\.PutsTheTerminalBack/RT'
+exclude+='|^Refusals/StartFolderLinks\..*/Openat2E(nosys|perm)'
 for name in "${not_for_arm64[@]}"; do exclude+="|^${name}_"; done
 
 unshare --user --map-root-user --mount --propagation private \
