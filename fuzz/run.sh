@@ -3,7 +3,9 @@
 # (default 180), as many at once as the machine has cores, each on a scratch
 # copy of its seed corpus under the build folder, then prints the executions
 # per harness and the crashes found.  Extra libFuzzer flags for every harness
-# come from FUZZ_FLAGS (for example FUZZ_FLAGS=-fork=3 for a long run).
+# come from FUZZ_FLAGS (for example FUZZ_FLAGS=-fork=3 for a long run);
+# FUZZ_HARNESSES names the harnesses to run when not all of them, for example
+#   FUZZ_HARNESSES=whole_run FUZZ_SECONDS=1200 FUZZ_FLAGS="-fork=4 -ignore_crashes=1" fuzz/run.sh build-fuzz
 #
 # A crash, a failed property or a hang leaves its input in
 # <build>/fuzz-work/<name>/artifacts/; copy it into fuzz/corpus/<name>/ so that
@@ -17,14 +19,15 @@ extra=${FUZZ_FLAGS:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work="$build/fuzz-work"
 
-harnesses=(scan field_reader full_path line_editor whole_run)
+read -r -a harnesses <<<"${FUZZ_HARNESSES:-scan field_reader full_path line_editor whole_run}"
 cores=$(nproc)
 jobs=$(( ${#harnesses[@]} < cores ? ${#harnesses[@]} : cores ))
 
 # Input sizes that reach past every limit of the harness: the 255-character
 # scan window, several 512-byte blocks, the 129-character path, a full line.
 # An in-process input takes milliseconds, so 10 s is a hang (or work that
-# grows faster than the input); one whole-run input starts the program twice.
+# grows faster than the input); one whole-run input starts the program two or
+# three times, on an input file of up to a mebibyte.
 flags_of() {
   case $1 in
     scan) echo "-max_len=1024 -timeout=10" ;;

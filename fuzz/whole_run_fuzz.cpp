@@ -1,13 +1,28 @@
 // The whole program under any standard input and any input file: the real
-// kelvor binary runs in a fresh start folder, once with the coprocessor
-// arithmetic and once with NO87 set.  Each run ends by itself with exit code 0
-// or 255, never by a signal; the two runs write the same bytes to standard
-// output and leave the same files; and nothing outside the start folder is
-// created, changed or removed.
+// kelvor binary runs in a fresh start folder twice, once with the coprocessor
+// arithmetic and once with NO87 set, one of the two with a thread count drawn
+// from the input (KELVOR_THREADS from 1 to 8) and the other with
+// KELVOR_THREADS=1.  Each run ends by itself with exit code 0 or 255, never by
+// a signal; the two runs write the same bytes to standard output and to
+// standard error, end with the same exit code and leave the same files, the
+// table byte for byte; and nothing outside the start folder is created,
+// changed or removed.  When the two differ, a third run, of the threaded
+// run's arithmetic on one thread, tells the threads from the arithmetic.
 //
-// Input: a flag byte (bit 0: standard output is a terminal), the terminal's
-// width, the length of the standard input as two bytes (low byte first), the
-// standard input, then the bytes of the input file.
+// Input: a flag byte, the terminal's width, the length of the standard input
+// as two bytes (low byte first), the standard input, then the input file.
+// The flag byte:
+//   bit 0     standard output is a terminal;
+//   bits 1-3  t: the drawn thread count is 8 - t (so 0 draws 8, 7 draws 1);
+//   bit 4     the drawn count goes with NO87, one thread with the coprocessor
+//             (clear: the other way round);
+//   bit 5     the input file is made of a repeated piece: the rest of the input
+//             is the repetitions as two bytes (low byte first), the lengths of
+//             a head and of the piece as one byte each, the head, the piece and
+//             a tail, and the file is the head, the piece that many times (at
+//             most kRepeatedBytes in all) and the tail.  A few bytes give a
+//             table of many batches of 1024 records, with whatever the tail
+//             holds at or near the edge of one.
 //
 // Each start folder holds the input file as DATA.GAM and as sub/data.gam, a
 // link LINK.GAM to DATA.GAM, and links that lead out of it: OUT.GAM and
@@ -63,6 +78,8 @@ using kelvor::fuzz::escaped;
 using kelvor::fuzz::fail;
 
 constexpr int kChildSeconds = 20;
+constexpr unsigned kMostThreads = 8;
+constexpr std::size_t kRepeatedBytes = 1 << 20;
 constexpr const char* kDeviceNodes[] = {"/dev/ttyS0", "/dev/ttyS1",   "/dev/lp0",     "/dev/lp1",
                                         "/dev/lp2",   "/dev/usb/lp0", "/dev/usb/lp1", "/dev/usb/lp2"};
 
@@ -73,8 +90,13 @@ constexpr std::size_t kChildCounters = 1 << 16;
 struct Input {
   bool screen = false;
   unsigned short width = 80;
+  unsigned threads = kMostThreads;  // of the threaded run
+  bool threaded_no87 = false;       // the threaded run is the one with NO87
   std::string_view keys;
-  std::string_view file;
+  // The input file, and how it was made: head, piece times repeats, tail.
+  std::string file;
+  std::string_view head, piece, tail;
+  std::size_t repeats = 0;
 };
 
 Input parse(const std::uint8_t* data, std::size_t size) {
@@ -84,11 +106,34 @@ Input parse(const std::uint8_t* data, std::size_t size) {
     return in;
   }
   in.screen = (data[0] & 1) != 0;
+  in.threads = kMostThreads - ((data[0] >> 1) & 7);
+  in.threaded_no87 = (data[0] & 0x10) != 0;
+  const bool repeated = (data[0] & 0x20) != 0;
   in.width = static_cast<unsigned short>(1 + data[1] % 254);
   const std::size_t length = std::min<std::size_t>(data[2] | data[3] << 8, size - 4);
   const char* rest = reinterpret_cast<const char*>(data + 4);
   in.keys = std::string_view(rest, length);
-  in.file = std::string_view(rest + length, size - 4 - length);
+  std::string_view file(rest + length, size - 4 - length);
+  if (repeated && file.size() >= 4) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
+    std::size_t repeats = byte(0) | byte(1) << 8;
+    const std::size_t head = byte(2), piece = byte(3);
+    file.remove_prefix(4);
+    in.head = file.substr(0, head);
+    file.remove_prefix(in.head.size());
+    in.piece = file.substr(0, piece);
+    file.remove_prefix(in.piece.size());
+    in.tail = file;
+    if (!in.piece.empty()) repeats = std::min(repeats, kRepeatedBytes / in.piece.size());
+    in.repeats = in.piece.empty() ? 0 : repeats;
+    in.file.reserve(in.head.size() + in.piece.size() * in.repeats + in.tail.size());
+    in.file = in.head;
+    for (std::size_t i = 0; i < in.repeats; ++i) in.file += in.piece;
+    in.file += in.tail;
+  } else {
+    in.tail = file;
+    in.file = file;
+  }
   return in;
 }
 
@@ -206,7 +251,17 @@ struct Outcome {
   int exit_code = -1;
   int signal = 0;
   bool timed_out = false;
-  std::string out;
+  std::string out, err;
+};
+
+// The arithmetic and the thread count of one run.
+struct Kind {
+  bool no87 = false;
+  unsigned threads = 1;
+  std::string name() const {
+    return std::string(no87 ? "NO87" : "the coprocessor") + " on " + std::to_string(threads) +
+           (threads == 1 ? " thread" : " threads");
+  }
 };
 
 double seconds_left(const timespec& deadline) {
@@ -216,7 +271,7 @@ double seconds_left(const timespec& deadline) {
          static_cast<double>(deadline.tv_nsec - now.tv_nsec) / 1e9;
 }
 
-Outcome run_kelvor(const fs::path& start, const Input& in, bool no87) {
+Outcome run_kelvor(const fs::path& start, const Input& in, const Kind& kind) {
   Scratch& s = scratch();
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) fail("pipe: %s", std::strerror(errno));
@@ -257,7 +312,8 @@ Outcome run_kelvor(const fs::path& start, const Input& in, bool no87) {
   }
   env.push_back(asan);
   env.push_back("KELVOR_FUZZ_COVERAGE=" + s.coverage.string());
-  if (no87) env.emplace_back("NO87=");
+  env.push_back("KELVOR_THREADS=" + std::to_string(kind.threads));
+  if (kind.no87) env.emplace_back("NO87=");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -333,6 +389,7 @@ Outcome run_kelvor(const fs::path& start, const Input& in, bool no87) {
   }
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  r.err = read_file(s.errors);
 
   // The child's coverage, bucketed by libFuzzer from these counts.
   const std::string cov = read_file(s.coverage);
@@ -344,17 +401,59 @@ Outcome run_kelvor(const fs::path& start, const Input& in, bool no87) {
 }
 
 std::string describe(const Input& in) {
-  return "standard input \"" + escaped(in.keys) + "\", input file \"" + escaped(in.file) + "\"" +
+  std::string file = "\"" + escaped(in.tail) + "\"";
+  if (in.repeats > 0) {
+    file = "\"" + escaped(in.head) + "\", then " + std::to_string(in.repeats) + " times \"" + escaped(in.piece) +
+           "\", then " + file + " (" + std::to_string(in.file.size()) + " bytes)";
+  }
+  return "standard input \"" + escaped(in.keys) + "\", input file " + file +
          (in.screen ? ", standard output a terminal of " + std::to_string(in.width) + " columns" : "");
 }
 
-void check_ending(const Outcome& r, const Input& in, const char* kind) {
-  if (r.timed_out) fail("with %s: no end after %d s, %s", kind, kChildSeconds, describe(in).c_str());
+void check_ending(const Outcome& r, const Input& in, const Kind& kind) {
+  if (r.timed_out) fail("with %s: no end after %d s, %s", kind.name().c_str(), kChildSeconds, describe(in).c_str());
   if (r.signal != 0 || (r.exit_code != 0 && r.exit_code != 255)) {
-    std::fprintf(stderr, "%s\n", read_file(scratch().errors).c_str());
-    fail("with %s: signal %d, exit code %d; %s; standard output \"%s\"", kind, r.signal, r.exit_code,
-         describe(in).c_str(), escaped(r.out, 2000).c_str());
+    std::fprintf(stderr, "%s\n", r.err.c_str());
+    fail("with %s: signal %d, exit code %d; %s; standard output \"%s\"", kind.name().c_str(), r.signal,
+         r.exit_code, describe(in).c_str(), escaped(r.out, 2000).c_str());
   }
+}
+
+// Where two texts part: the offset, and the bytes of each from a little before it.
+std::string first_difference(std::string_view a, std::string_view b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  const auto near = [&](std::string_view s) {
+    return from >= s.size() ? std::string("(its end)") : "\"" + escaped(s.substr(from), 200) + "\"";
+  };
+  return "from byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
+         std::to_string(b.size()) + ": " + near(a) + " against " + near(b);
+}
+
+std::string first_difference(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  for (const auto& [name, what] : a) {
+    const auto it = b.find(name);
+    if (it == b.end()) return name + " only in the first";
+    if (it->second != what) return name + " " + first_difference(what, it->second);
+  }
+  for (const auto& [name, what] : b) {
+    if (a.count(name) == 0) return name + " only in the second";
+  }
+  return "none";
+}
+
+// What differs between two runs, or the empty text.
+std::string difference(const Outcome& a, const std::map<std::string, std::string>& files_a, const Outcome& b,
+                       const std::map<std::string, std::string>& files_b) {
+  if (a.exit_code != b.exit_code) {
+    return "exit code " + std::to_string(a.exit_code) + " against " + std::to_string(b.exit_code) +
+           "; standard output " + first_difference(a.out, b.out);
+  }
+  if (a.out != b.out) return "standard output " + first_difference(a.out, b.out);
+  if (a.err != b.err) return "standard error " + first_difference(a.err, b.err);
+  if (files_a != files_b) return "the files: " + first_difference(files_a, files_b);
+  return {};
 }
 
 }  // namespace
@@ -380,28 +479,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto before = snapshot(canary);
   const auto start_state = snapshot(x87);
 
-  const Outcome a = run_kelvor(x87, in, false);
-  check_ending(a, in, "the coprocessor");
-  const Outcome b = run_kelvor(soft, in, true);
-  check_ending(b, in, "NO87");
-
-  if (a.exit_code != b.exit_code || a.out != b.out) {
-    fail("the arithmetic kinds differ: exit %d, \"%s\" against exit %d, \"%s\"; %s", a.exit_code,
-         escaped(a.out, 4000).c_str(), b.exit_code, escaped(b.out, 4000).c_str(), describe(in).c_str());
-  }
+  const Kind kind_a{false, in.threaded_no87 ? 1 : in.threads};
+  const Kind kind_b{true, in.threaded_no87 ? in.threads : 1};
+  const Outcome a = run_kelvor(x87, in, kind_a);
+  check_ending(a, in, kind_a);
+  const Outcome b = run_kelvor(soft, in, kind_b);
+  check_ending(b, in, kind_b);
   const auto after_a = snapshot(x87), after_b = snapshot(soft);
+
   // For writing seeds: what the run did.
   if (std::getenv("KELVOR_WHOLE_RUN_SHOW") != nullptr) {
-    std::fprintf(stderr, "exit %d\nstandard output \"%s\"\n", a.exit_code, escaped(a.out, 100000).c_str());
+    std::fprintf(stderr, "%s and %s\nexit %d\nstandard output \"%s\"\n", kind_a.name().c_str(),
+                 kind_b.name().c_str(), a.exit_code, escaped(a.out, 100000).c_str());
     for (const auto& [name, what] : after_a) {
       if (start_state.count(name) == 0 || start_state.at(name) != what) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), escaped(what, 2000).c_str());
       }
     }
   }
-  if (after_a != after_b) {
-    fail("the arithmetic kinds leave different files: %s against %s; %s", names(after_a).c_str(),
-         names(after_b).c_str(), describe(in).c_str());
+  if (const std::string differs = difference(a, after_a, b, after_b); !differs.empty()) {
+    // The threads or the arithmetic: the threaded run's arithmetic once more, on one thread.
+    if (in.threads > 1) {
+      const bool threaded_a = kind_a.threads > 1;
+      const Kind& threaded = threaded_a ? kind_a : kind_b;
+      const Kind alone{threaded.no87, 1};
+      const fs::path folder = s.runs / "alone";
+      make_start_folder(folder, in.file);
+      const Outcome c = run_kelvor(folder, in, alone);
+      const std::string by_threads =
+          threaded_a ? difference(a, after_a, c, snapshot(folder)) : difference(b, after_b, c, snapshot(folder));
+      if (!by_threads.empty()) {
+        fail("the threads make a difference: %s against %s: %s; %s", threaded.name().c_str(), alone.name().c_str(),
+             by_threads.c_str(), describe(in).c_str());
+      }
+    }
+    fail("the arithmetic kinds differ: %s against %s: %s; %s", kind_a.name().c_str(), kind_b.name().c_str(),
+         differs.c_str(), describe(in).c_str());
   }
   // A run creates files and writes over files; it never removes an entry of its start folder or changes a link.
   for (const auto& [name, what] : start_state) {
