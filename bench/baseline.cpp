@@ -1,6 +1,7 @@
-// The yardstick of the end-to-end table: the fastest straightforward converter of a .GAM file, with none of
-// kelvor's exactness rules.  One read of the whole file, std::from_chars to float, float arithmetic,
-// std::to_chars (shortest text), one write.  Its numbers are close to kelvor's, not the same.
+// The yardstick of the end-to-end table: the fastest straightforward converter of a .GAM file, with
+// none of kelvor's exactness rules.  One read of the whole file, std::from_chars to float, float
+// arithmetic, std::to_chars (shortest text), one write.  Its numbers are close to kelvor's, not the
+// same.
 //
 //   kelvor_baseline IN OUT
 #include <fcntl.h>
@@ -18,8 +19,8 @@ namespace {
 
 constexpr char kHeading[] = "\"Freq MHz\",\"R ohms\",\"X ohms\"\r\n\r\n";
 constexpr float kDegreeFactor = 0.0174533f;
-// Every field takes at least one byte of the input, so a record at least three; its line is at most three
-// texts of 15 bytes, two commas and a line end.
+// Every field takes at least one byte of the input, so a record at least three; its line is at most
+// three texts of 15 bytes, two commas and a line end.
 constexpr std::size_t kLineBound = 3 * 15 + 4;
 constexpr std::size_t kShortestRecord = 3;
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
-  struct stat st{};
+  struct stat st {};
   if (in < 0 || fstat(in, &st) != 0) return fail(argv[1]);
   const auto size = static_cast<std::size_t>(st.st_size);
   std::unique_ptr<char[]> text(new char[size + 1]);

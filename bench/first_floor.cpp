@@ -1,6 +1,7 @@
-// The floor of the time to the first question: a program that loads the same shared libraries as kelvor
-// (the C library and the mathematics library, the C++ run-time linked in), writes "? " at once and waits for
-// one byte of its standard input.  kelvor_measure first-output times it beside kelvor.
+// The floor of the time to the first question: a program that loads the same shared libraries as
+// kelvor (the C library and the mathematics library, the C++ run-time linked in), writes "? " at
+// once and waits for one byte of its standard input.  kelvor_measure first-output times it beside
+// kelvor.
 #include <unistd.h>
 
 #include <cmath>

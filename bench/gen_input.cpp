@@ -1,8 +1,8 @@
-// The benchmark input: a reference impedance of 50 on the first line, then N records "f, m, a" with CR LF
-// line ends, as a network analyser's export would give them.  Every value has 2 to 6 significant digits:
-// frequencies of 1 to 4 digits before the point, magnitudes 0.1 to 0.999999 (never 1, so no record divides
-// zero by zero), angles of either sign below 180 degrees.  One fixed seed: the same bytes on every machine, and
-// a shorter input is the start of a longer one.
+// The benchmark input: a reference impedance of 50 on the first line, then N records "f, m, a" with
+// CR LF line ends, as a network analyser's export would give them.  Every value has 2 to 6
+// significant digits: frequencies of 1 to 4 digits before the point, magnitudes 0.1 to 0.999999
+// (never 1, so no record divides zero by zero), angles of either sign below 180 degrees.  One fixed
+// seed: the same bytes on every machine, and a shorter input is the start of a longer one.
 //
 //   kelvor_gen_input N FILE
 #include <charconv>
@@ -30,7 +30,8 @@ struct Random {
 
 constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-// The integer `digits` with a point put in before its last `places` digits ("0.0ddd" when it has no more).
+// The integer `digits` with a point put in before its last `places` digits ("0.0ddd" when it has no
+// more).
 void put_decimal(std::string& out, std::uint64_t digits, int places) {
   char text[24];
   char* end = std::to_chars(text, text + sizeof text, digits).ptr;
@@ -54,7 +55,8 @@ void put_decimal(std::string& out, std::uint64_t digits, int places) {
 void put_frequency(std::string& out, Random& random) {
   const int significant = static_cast<int>(random.between(2, 6));
   const int whole = static_cast<int>(random.between(1, significant < 4 ? significant : 4));
-  put_decimal(out, random.between(kPowers[significant - 1], kPowers[significant] - 1), significant - whole);
+  put_decimal(out, random.between(kPowers[significant - 1], kPowers[significant] - 1),
+              significant - whole);
 }
 
 void put_magnitude(std::string& out, Random& random) {
@@ -67,8 +69,9 @@ void put_angle(std::string& out, Random& random) {
   const int whole = static_cast<int>(random.between(1, 3));
   const int significant = static_cast<int>(random.between(whole < 2 ? 2 : whole, 6));
   const int places = significant - whole;
-  const std::uint64_t integer = whole == 1 ? random.between(1, 9) : whole == 2 ? random.between(10, 99)
-                                                                               : random.between(100, 179);
+  const std::uint64_t integer = whole == 1   ? random.between(1, 9)
+                                : whole == 2 ? random.between(10, 99)
+                                             : random.between(100, 179);
   put_decimal(out, integer * kPowers[places] + random.between(0, kPowers[places] - 1), places);
 }
 

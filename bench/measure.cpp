@@ -1,17 +1,23 @@
 // Runs a program and measures it, for bench/run.sh.
 //
-//   kelvor_measure run [--cwd DIR] [--stdin FILE | --pipe FILE] [--stdout FILE] -- PROGRAM [ARG...]
-//       One run.  --pipe hands the bytes of FILE to the child through a pipe instead, written and closed before
-//       the clock starts (they must fit in the pipe's buffer), as a shell's `printf ... | program` gives them.  Prints "WALL_NS PEAK_RSS_KIB STATUS": the wall time from just before the child is started to
-//       just after it has been reaped, the child's own peak resident set from wait4's rusage, and its exit
-//       status (128 + the signal when a signal ended it).  Standard input and output default to /dev/null.
+//   kelvor_measure run [--cwd DIR] [--stdin FILE | --pipe FILE] [--stdout FILE]
+//                  -- PROGRAM [ARG...]
+//       One run.  --pipe hands the bytes of FILE to the child through a pipe instead, written and
+//       closed before the clock starts (they must fit in the pipe's buffer), as a shell's
+//       `printf ... | program` gives them.  Prints "WALL_NS PEAK_RSS_KIB STATUS": the wall time
+//       from just before the child is started to just after it has been reaped, the child's own
+//       peak resident set from wait4's rusage, and its exit status (128 + the signal when a signal
+//       ended it).  Standard input and output default to /dev/null.
 //
-//   kelvor_measure first-output [--cwd DIR] [--runs N] [--until TEXT] [--answer TEXT] -- PROGRAM [ARG...]
-//       Starts the program N times (default 200) with pipes on its standard input and output and times each
-//       start until its output holds TEXT (default "? ", the end of a question).  Then writes the answer
-//       (default CR, an empty answer), drains the output and reaps the child.  Prints "MEDIAN_NS MIN_NS P90_NS".
+//   kelvor_measure first-output [--cwd DIR] [--runs N] [--until TEXT] [--answer TEXT]
+//                  -- PROGRAM [ARG...]
+//       Starts the program N times (default 200) with pipes on its standard input and output and
+//       times each start until its output holds TEXT (default "? ", the end of a question).  Then
+//       writes the answer (default CR, an empty answer), drains the output and reaps the child.
+//       Prints "MEDIAN_NS MIN_NS P90_NS".
 //
-// The environment is passed on unchanged: `NO87= kelvor_measure run ...` runs the program with NO87 set.
+// The environment is passed on unchanged: `NO87= kelvor_measure run ...` runs the program with NO87
+// set.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -46,10 +52,12 @@ std::int64_t now_ns() {
 }
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr,
-               "usage: kelvor_measure run [--cwd DIR] [--stdin FILE | --pipe FILE] [--stdout FILE] -- PROGRAM [ARG...]\n"
-               "       kelvor_measure first-output [--cwd DIR] [--runs N] [--until TEXT] [--answer TEXT] "
-               "-- PROGRAM [ARG...]\n");
+  std::fprintf(
+      stderr,
+      "usage: kelvor_measure run [--cwd DIR] [--stdin FILE | --pipe FILE] [--stdout FILE] -- "
+      "PROGRAM [ARG...]\n"
+      "       kelvor_measure first-output [--cwd DIR] [--runs N] [--until TEXT] [--answer TEXT] "
+      "-- PROGRAM [ARG...]\n");
   std::exit(2);
 }
 
@@ -149,7 +157,8 @@ int pipe_of(const std::string& path) {
 }
 
 int measure_run(const Options& o) {
-  const int in = o.stdin_pipe ? pipe_of(o.stdin_path) : open(o.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in =
+      o.stdin_pipe ? pipe_of(o.stdin_path) : open(o.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) die(o.stdin_path.c_str());
   const int out = open(o.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) die(o.stdout_path.c_str());
@@ -161,7 +170,8 @@ int measure_run(const Options& o) {
     if (errno != EINTR) die("wait4");
   }
   const std::int64_t wall = now_ns() - start;
-  std::printf("%lld %ld %d\n", static_cast<long long>(wall), usage.ru_maxrss, status_of(wait_status));
+  std::printf("%lld %ld %d\n", static_cast<long long>(wall), usage.ru_maxrss,
+              status_of(wait_status));
   return 0;
 }
 
@@ -183,7 +193,8 @@ std::int64_t first_output_once(const Options& o) {
     seen.append(buffer, static_cast<std::size_t>(n));
     if (elapsed < 0 && seen.find(o.until) != std::string::npos) {
       elapsed = now_ns() - start;
-      // A child that has already ended makes this fail with EPIPE, which is no fault of the measurement.
+      // A child that has already ended makes this fail with EPIPE, which is no fault of the
+      // measurement.
       if (write(to_child[1], o.answer.data(), o.answer.size()) < 0 && errno != EPIPE) die("write");
       close(to_child[1]);
       to_child[1] = -1;
@@ -196,8 +207,8 @@ std::int64_t first_output_once(const Options& o) {
     if (errno != EINTR) die("waitpid");
   }
   if (elapsed < 0) {
-    std::fprintf(stderr, "kelvor_measure: the output never held \"%s\" (exit status %d)\n", o.until.c_str(),
-                 status_of(wait_status));
+    std::fprintf(stderr, "kelvor_measure: the output never held \"%s\" (exit status %d)\n",
+                 o.until.c_str(), status_of(wait_status));
     std::exit(1);
   }
   return elapsed;
@@ -210,8 +221,8 @@ int measure_first_output(const Options& o) {
   const auto at = [&](double q) {
     return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))];
   };
-  std::printf("%lld %lld %lld\n", static_cast<long long>(at(0.5)), static_cast<long long>(times.front()),
-              static_cast<long long>(at(0.9)));
+  std::printf("%lld %lld %lld\n", static_cast<long long>(at(0.5)),
+              static_cast<long long>(times.front()), static_cast<long long>(at(0.9)));
   return 0;
 }
 

@@ -1,8 +1,9 @@
-// Micro-benchmarks of the per-record work: number text, text to number, the field reader, the computation
-// under both arithmetic kinds, the table line, and the whole record loop with its count of heap allocations.
+// Micro-benchmarks of the per-record work: number text, text to number, the field reader, the
+// computation under both arithmetic kinds, the table line, and the whole record loop with its count
+// of heap allocations.
 //
-// The file benchmarks run in a fresh temporary folder, which becomes the program's drive C:, and go through
-// the channels as the conversion run does (512-byte reads and writes included).
+// The file benchmarks run in a fresh temporary folder, which becomes the program's drive C:, and go
+// through the channels as the conversion run does (512-byte reads and writes included).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,19 +21,19 @@
 #include <vector>
 
 #include "app/reflection.h"
-#include "errors/float_env.h"
+#include "arith/soft_arithmetic.h"
 #include "arith/x87_arithmetic.h"
+#include "errors/float_env.h"
 #include "platform/files.h"
 #include "textio/channels.h"
 #include "textio/field_input.h"
 #include "textio/number_format.h"
 #include "textio/number_scan.h"
 #include "textio/print.h"
-#include "arith/soft_arithmetic.h"
 
-// Every allocation through operator new is counted, so that the record loop can show that it makes none.
-// new and delete are replaced as a pair (a sanitizer checks that they match); release is kept out of line
-// so that the compiler does not pair a free it can see with an operator new.
+// Every allocation through operator new is counted, so that the record loop can show that it makes
+// none. new and delete are replaced as a pair (a sanitizer checks that they match); release is kept
+// out of line so that the compiler does not pair a free it can see with an operator new.
 namespace {
 std::uint64_t g_allocations = 0;
 [[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
@@ -48,7 +49,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   ++g_allocations;
   return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return ::operator new(size, tag);
+}
 void operator delete(void* p) noexcept { release(p); }
 void operator delete[](void* p) noexcept { release(p); }
 void operator delete(void* p, std::size_t) noexcept { release(p); }
@@ -60,8 +63,8 @@ namespace {
 
 using namespace kelvor;
 
-// Inputs per set: small enough for the L1 cache with the code, and a power of two, so that stepping through
-// a set costs an AND rather than a division.
+// Inputs per set: small enough for the L1 cache with the code, and a power of two, so that stepping
+// through a set costs an AND rather than a division.
 constexpr std::size_t kSetSize = 4096;
 static_assert((kSetSize & (kSetSize - 1)) == 0);
 constexpr std::size_t next_in_set(std::size_t i) { return (i + 1) & (kSetSize - 1); }
@@ -77,7 +80,9 @@ struct Random {
     return z ^ (z >> 31);
   }
   double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-  int between(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+  int between(int lo, int hi) {
+    return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+  }
 };
 
 // A value as a measurement file holds it: 2 to 6 significant digits, never in the exponent form.
@@ -108,13 +113,15 @@ std::vector<Record> make_records(std::size_t count) {
 
 std::string gam_text(const std::vector<Record>& records) {
   std::string text = "50\r\n";
-  for (const Record& r : records) text += r.frequency + ", " + r.magnitude + ", " + r.angle + "\r\n";
+  for (const Record& r : records)
+    text += r.frequency + ", " + r.magnitude + ", " + r.angle + "\r\n";
   return text;
 }
 
 float to_single(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
 
-// --- number text ---------------------------------------------------------------------------------------
+// --- number text
+// ---------------------------------------------------------------------------------------
 
 void format_set(benchmark::State& state, const std::vector<float>& values) {
   std::size_t i = 0;
@@ -149,7 +156,8 @@ std::vector<float> table_values() {
   return values;
 }
 
-// --- text to number ------------------------------------------------------------------------------------
+// --- text to number
+// ------------------------------------------------------------------------------------
 
 template <class Arith>
 void scan_one(benchmark::State& state, std::string_view text) {
@@ -181,10 +189,12 @@ void scan_set(benchmark::State& state, const std::vector<std::string>& fields, S
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-// --- the field reader ----------------------------------------------------------------------------------
+// --- the field reader
+// ----------------------------------------------------------------------------------
 
-// A file channel whose buffer holds whole lines; it is rewound instead of refilled, so no system call is
-// timed.  Refilling happens only when the position reaches the end, which is always between two fields.
+// A file channel whose buffer holds whole lines; it is rewound instead of refilled, so no system
+// call is timed.  Refilling happens only when the position reaches the end, which is always between
+// two fields.
 void field_reader_memory(benchmark::State& state) {
   const std::string text = gam_text(make_records(2000));
   if (text.size() > UINT16_MAX) {
@@ -240,7 +250,8 @@ void read_record_file(benchmark::State& state, ArithmeticKind kind) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-// --- the computation -----------------------------------------------------------------------------------
+// --- the computation
+// -----------------------------------------------------------------------------------
 
 struct Reflection {
   float magnitude, angle;
@@ -248,7 +259,8 @@ struct Reflection {
 
 std::vector<Reflection> reflections() {
   std::vector<Reflection> set;
-  for (const Record& r : make_records(kSetSize)) set.push_back({to_single(r.magnitude), to_single(r.angle)});
+  for (const Record& r : make_records(kSetSize))
+    set.push_back({to_single(r.magnitude), to_single(r.angle)});
   return set;
 }
 
@@ -266,7 +278,8 @@ void convert_set(benchmark::State& state, Convert convert) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-// --- the table line and the whole record ---------------------------------------------------------------
+// --- the table line and the whole record
+// ---------------------------------------------------------------
 
 // One data line through the output channel; the file is started again every kFileRecords lines.
 void write_line_file(benchmark::State& state) {
@@ -288,8 +301,8 @@ void write_line_file(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-// One record of the run after another: the end test, three fields, the computation and the data line.  Heap allocations
-// are counted outside the reopening of the files.
+// One record of the run after another: the end test, three fields, the computation and the data
+// line.  Heap allocations are counted outside the reopening of the files.
 void record_loop_file(benchmark::State& state, ArithmeticKind kind) {
   set_arithmetic_kind(kind);
   float z0 = 50;
@@ -324,7 +337,8 @@ void record_loop_file(benchmark::State& state, ArithmeticKind kind) {
   state.SetLabel(label);
 }
 
-// --- set-up ------------------------------------------------------------------------------------------------
+// --- set-up
+// ------------------------------------------------------------------------------------------------
 
 struct Folder {
   std::filesystem::path path;
@@ -337,7 +351,8 @@ struct Folder {
     path = pattern;
     std::FILE* f = std::fopen("BENCH.GAM", "wb");
     const std::string text = gam_text(make_records(kFileRecords));
-    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
+        std::fclose(f) != 0) {
       std::perror("BENCH.GAM");
       std::exit(1);
     }
@@ -361,15 +376,17 @@ void register_all() {
   add("format_single/table", [](benchmark::State& s) { format_set(s, table); });
 
   static const std::vector<std::string_view> typical = {"14.2", "-45", "0.5", "123.456"};
-  static const std::vector<std::string_view> long_ones = {
-      "3.14159265358979323846264338327950288", "-1.23456789012345678E+30", "0.000000000000000000012345"};
+  static const std::vector<std::string_view> long_ones = {"3.14159265358979323846264338327950288",
+                                                          "-1.23456789012345678E+30",
+                                                          "0.000000000000000000012345"};
   static const std::vector<std::string> mix = field_mix();
   const auto add_scans = [&](const std::string& kind, auto one, auto set) {
     for (std::string_view t : typical) {
       add("scan_single/" + kind + "/" + std::string(t), [=](benchmark::State& s) { one(s, t); });
     }
     for (std::string_view t : long_ones) {
-      add("scan_single/" + kind + "/long" + std::to_string(t.size()), [=](benchmark::State& s) { one(s, t); });
+      add("scan_single/" + kind + "/long" + std::to_string(t.size()),
+          [=](benchmark::State& s) { one(s, t); });
     }
     add("scan_single/" + kind + "/fields", [=](benchmark::State& s) { scan_set(s, mix, set); });
   };
@@ -381,19 +398,27 @@ void register_all() {
       [](std::string_view t) { return scan_single_with<SoftArithmetic>(t); });
 
   add("field_reader/memory", field_reader_memory);
-  add("read_record/file/x87", [](benchmark::State& s) { read_record_file(s, ArithmeticKind::kCoprocessor); });
-  add("read_record/file/soft", [](benchmark::State& s) { read_record_file(s, ArithmeticKind::kSoftware); });
+  add("read_record/file/x87",
+      [](benchmark::State& s) { read_record_file(s, ArithmeticKind::kCoprocessor); });
+  add("read_record/file/soft",
+      [](benchmark::State& s) { read_record_file(s, ArithmeticKind::kSoftware); });
 
   add("convert_reflection/x87", [](benchmark::State& s) {
-    convert_set(s, [](float z0, float m, float& a) { return convert_reflection_with<X87Arithmetic>(z0, m, a); });
+    convert_set(s, [](float z0, float m, float& a) {
+      return convert_reflection_with<X87Arithmetic>(z0, m, a);
+    });
   });
   add("convert_reflection/soft", [](benchmark::State& s) {
-    convert_set(s, [](float z0, float m, float& a) { return convert_reflection_with<SoftArithmetic>(z0, m, a); });
+    convert_set(s, [](float z0, float m, float& a) {
+      return convert_reflection_with<SoftArithmetic>(z0, m, a);
+    });
   });
 
   add("write_record/file", write_line_file);
-  add("record_loop/file/x87", [](benchmark::State& s) { record_loop_file(s, ArithmeticKind::kCoprocessor); });
-  add("record_loop/file/soft", [](benchmark::State& s) { record_loop_file(s, ArithmeticKind::kSoftware); });
+  add("record_loop/file/x87",
+      [](benchmark::State& s) { record_loop_file(s, ArithmeticKind::kCoprocessor); });
+  add("record_loop/file/soft",
+      [](benchmark::State& s) { record_loop_file(s, ArithmeticKind::kSoftware); });
 }
 
 }  // namespace

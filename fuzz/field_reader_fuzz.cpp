@@ -161,8 +161,8 @@ void read_all(std::string_view file, std::int16_t record_length, Pattern pattern
     if (test_end) {
       const bool end = kelvor::at_end_of_file(1) != 0;
       if (end != splitter.at_end()) {
-        fail("end test %d, expected %d, after %zu statements of \"%s\"", end, splitter.at_end(), statements,
-             escaped(file).c_str());
+        fail("end test %d, expected %d, after %zu statements of \"%s\"", end, splitter.at_end(),
+             statements, escaped(file).c_str());
       }
       if (end) break;
     }
@@ -170,8 +170,8 @@ void read_all(std::string_view file, std::int16_t record_length, Pattern pattern
     const Value got = read_field();
     const Value want = expected_field(splitter);
     if (!(got == want)) {
-      fail("statement %zu: error %d bits %08X, expected error %d bits %08X, in \"%s\"", statements, got.error,
-           got.bits, want.error, want.bits, escaped(file).c_str());
+      fail("statement %zu: error %d bits %08X, expected error %d bits %08X, in \"%s\"", statements,
+           got.error, got.bits, want.error, want.bits, escaped(file).c_str());
     }
     if (got.error != 0) break;
   }
@@ -185,8 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   folder.write(file);
   read_all(file, -1, Pattern::kRun);
-  // A small buffer puts the block ends of the reader everywhere: in short inputs one of 1 to 7 bytes, in
-  // longer ones (where each block read costs a system call) one of 61 to 127.
+  // A small buffer puts the block ends of the reader everywhere: in short inputs one of 1 to 7
+  // bytes, in longer ones (where each block read costs a system call) one of 61 to 127.
   const std::size_t buffer = size < 256 ? 1 + size % 7 : 61 + size % 67;
   read_all(file, static_cast<std::int16_t>(buffer), Pattern::kEveryField);
   return 0;

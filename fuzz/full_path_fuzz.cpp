@@ -34,8 +34,8 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // The properties of a component between two separators (or the end).
 void check_component(std::string_view component, std::string_view name, std::string_view path) {
   const auto bad = [&](const char* why) {
-    fail("%s: component \"%s\" of \"%s\" from \"%s\"", why, escaped(component).c_str(), escaped(path).c_str(),
-         escaped(name).c_str());
+    fail("%s: component \"%s\" of \"%s\" from \"%s\"", why, escaped(component).c_str(),
+         escaped(path).c_str(), escaped(name).c_str());
   };
   if (component == "." || component == "..") bad("a point component is left");
   const std::size_t point = component.find('.');
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   const Outcome out = build(name);
 
-  // A zero byte ends the path, except as the drive character, which names a drive that does not exist.
+  // A zero byte ends the path, except as the drive character, which names a drive that does not
+  // exist.
   if (const std::size_t zero = name.find('\0');
       zero != std::string_view::npos && !(zero == 0 && size >= 2 && name[1] == ':')) {
     const Outcome cut = build(name.substr(0, zero));
@@ -90,14 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = i + 1;
     }
   }
-  // A wildcard in the last component marks it.  The mark is set when the character is read, so a "*" or "?"
-  // among the dropped extension characters marks it too.
+  // A wildcard in the last component marks it.  The mark is set when the character is read, so a
+  // "*" or "?" among the dropped extension characters marks it too.
   const std::string_view last = std::string_view(path).substr(path.find_last_of("\\/") + 1);
   const bool shown = last.find_first_of("*?") != std::string_view::npos;
   const bool typed = name.find_first_of("*?") != std::string_view::npos;
   if ((shown && !out.path.last_has_wildcard) || (out.path.last_has_wildcard && !typed)) {
-    fail("wildcard mark %d for \"%s\" from \"%s\"", out.path.last_has_wildcard, escaped(path).c_str(),
-         escaped(name).c_str());
+    fail("wildcard mark %d for \"%s\" from \"%s\"", out.path.last_has_wildcard,
+         escaped(path).c_str(), escaped(name).c_str());
   }
 
   // The canonical path is a fixed point.

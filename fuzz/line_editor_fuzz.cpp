@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "textio/key_decoder.h"
 #include "textio/console_output.h"
+#include "textio/key_decoder.h"
 #include "textio/line_echo.h"
 #include "textio/line_editor.h"
 
@@ -79,7 +79,10 @@ class ModelTerminal {
         fail("the echo sent control byte %02X", c);
       } else {
         // One glyph: a byte below 80 hex, or one UTF-8 sequence that is no C1 control.
-        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : 0;
+        const std::size_t n = c < 0x80                ? 1
+                              : c >= 0xC2 && c < 0xE0 ? 2
+                              : c >= 0xE0 && c < 0xF0 ? 3
+                                                      : 0;
         if (n == 0) fail("a raw byte %02X in \"%s\"", c, escaped(bytes).c_str());
         if (i + n > bytes.size()) fail("a glyph cut short in \"%s\"", escaped(bytes).c_str());
         for (std::size_t k = 1; k < n; ++k) {
@@ -130,7 +133,8 @@ class ModelTerminal {
   }
 
   std::size_t control_sequence(std::string_view bytes, std::size_t i) {
-    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') fail("a lone ESC in \"%s\"", escaped(bytes).c_str());
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '[')
+      fail("a lone ESC in \"%s\"", escaped(bytes).c_str());
     std::size_t j = i + 2;
     std::size_t n = 0;
     bool digits = false;
@@ -181,7 +185,11 @@ const std::string& glyph(char c) {
 class Session {
  public:
   Session(unsigned width, bool wider, unsigned start)
-      : width_(width), start_(start), wider_(wider), echo_(start, width, !wider), screen_(width, wider, start) {
+      : width_(width),
+        start_(start),
+        wider_(wider),
+        echo_(start, width, !wider),
+        screen_(width, wider, start) {
     check_screen("begin");
   }
 
@@ -208,7 +216,8 @@ class Session {
     const std::size_t cursor = editor_.cursor();
     const std::size_t waiting = editor_.waiting();
     if (editor_.commit() == LineEditor::Result::kBeep) {
-      if (editor_.line() != before || editor_.cursor() != cursor) fail("a refused group changed the line");
+      if (editor_.line() != before || editor_.cursor() != cursor)
+        fail("a refused group changed the line");
     } else if (editor_.cursor() != cursor + waiting) {
       fail("commit of %zu from %zu left the cursor at %zu", waiting, cursor, editor_.cursor());
     }
@@ -218,7 +227,8 @@ class Session {
 
  private:
   void check_bounds() const {
-    if (editor_.line().size() > LineEditor::kMaxLine) fail("line of %zu characters", editor_.line().size());
+    if (editor_.line().size() > LineEditor::kMaxLine)
+      fail("line of %zu characters", editor_.line().size());
     if (editor_.cursor() > editor_.line().size()) {
       fail("cursor %zu in a line of %zu", editor_.cursor(), editor_.line().size());
     }
@@ -237,7 +247,8 @@ class Session {
     };
     switch (key.code) {
       case KeyCode::kChar:
-        if (editor_.waiting() != 0 && editor_.line() != before) wrong("a queued character changed the line");
+        if (editor_.waiting() != 0 && editor_.line() != before)
+          wrong("a queued character changed the line");
         break;
       case KeyCode::kEsc:
         if (length != 0 || cursor != 0) wrong("Esc left a line");
@@ -252,17 +263,24 @@ class Session {
       case KeyCode::kCtrlEnd:
         if (cursor != length) wrong("Ctrl-End");
         break;
-      default:
-        break;
+      default: break;
     }
     if (key.code != KeyCode::kChar && key.code != KeyCode::kRight && key.code != KeyCode::kTab &&
         editor_.waiting() != 0) {
       wrong("characters left waiting");
     }
     switch (key.code) {
-      case KeyCode::kEnter: case KeyCode::kLeft: case KeyCode::kRight: case KeyCode::kCtrlLeft:
-      case KeyCode::kCtrlRight: case KeyCode::kHome: case KeyCode::kEnd: case KeyCode::kCtrlEnd:
-      case KeyCode::kEsc: case KeyCode::kLineFeed: case KeyCode::kBreak:
+      case KeyCode::kEnter:
+      case KeyCode::kLeft:
+      case KeyCode::kRight:
+      case KeyCode::kCtrlLeft:
+      case KeyCode::kCtrlRight:
+      case KeyCode::kHome:
+      case KeyCode::kEnd:
+      case KeyCode::kCtrlEnd:
+      case KeyCode::kEsc:
+      case KeyCode::kLineFeed:
+      case KeyCode::kBreak:
         if (editor_.insert_mode()) wrong("insert mode after a key that sets overwrite");
         break;
       case KeyCode::kIns:
@@ -281,13 +299,15 @@ class Session {
     const std::string_view line = editor_.line();
     if (from == LineEditor::npos) {
       if (line != shown_) {
-        fail("no change reported from \"%s\" to \"%s\"", escaped(shown_).c_str(), escaped(line).c_str());
+        fail("no change reported from \"%s\" to \"%s\"", escaped(shown_).c_str(),
+             escaped(line).c_str());
       }
       screen_.write(echo_.move_to(editor_.cursor()));
     } else {
       const std::size_t common = std::min(line.size(), shown_.size());
       if (from > common || line.substr(0, from) != std::string_view(shown_).substr(0, from) ||
-          (from < common && line[from] == shown_[from]) || (from == common && line.size() == shown_.size())) {
+          (from < common && line[from] == shown_[from]) ||
+          (from == common && line.size() == shown_.size())) {
         fail("change from %zu reported from \"%s\" to \"%s\"", from, escaped(shown_).c_str(),
              escaped(line).c_str());
       }
@@ -298,31 +318,38 @@ class Session {
   }
 
   std::size_t row_of(std::size_t index) const { return (start_ + index) / width_; }
-  unsigned col_of(std::size_t index) const { return static_cast<unsigned>((start_ + index) % width_); }
+  unsigned col_of(std::size_t index) const {
+    return static_cast<unsigned>((start_ + index) % width_);
+  }
 
   void check_screen(const char* after) {
     const std::string_view line = editor_.line();
     const auto wrong = [&](const char* what, std::size_t index) {
-      fail("after %s: %s at index %zu (width %u, start %u, line \"%s\", cursor %zu; terminal row %zu col %u"
-           "%s)",
-           after, what, index, width_, start_, escaped(line).c_str(), editor_.cursor(), screen_.row(),
-           screen_.col(), screen_.pending() ? " wrap pending" : "");
+      fail(
+          "after %s: %s at index %zu (width %u, start %u, line \"%s\", cursor %zu; terminal row "
+          "%zu col %u"
+          "%s)",
+          after, what, index, width_, start_, escaped(line).c_str(), editor_.cursor(),
+          screen_.row(), screen_.col(), screen_.pending() ? " wrap pending" : "");
     };
     const std::size_t cursor = editor_.cursor();
-    const bool at = !screen_.pending() && screen_.row() == row_of(cursor) && screen_.col() == col_of(cursor);
+    const bool at =
+        !screen_.pending() && screen_.row() == row_of(cursor) && screen_.col() == col_of(cursor);
     // The deferred wrap: after the last column of the row above, with no new row started.
     const bool after_last = cursor == line.size() && start_ + cursor > 0 && col_of(cursor) == 0 &&
                             screen_.row() + 1 == row_of(cursor) &&
                             (wider_ ? !screen_.pending() && screen_.col() == width_
                                     : screen_.pending() && screen_.col() == width_ - 1);
     if (!at && !after_last) wrong("the terminal cursor is elsewhere", cursor);
-    if (!line.empty() && row_of(line.size() - 1) > rows_needed_) rows_needed_ = row_of(line.size() - 1);
+    if (!line.empty() && row_of(line.size() - 1) > rows_needed_)
+      rows_needed_ = row_of(line.size() - 1);
     if (screen_.lowest_row() > rows_needed_) wrong("a row was started below the line", line.size());
     for (unsigned c = 0; c < start_ && c < width_; ++c) {
       if (screen_.cell(0, c) != "q") wrong("the question was overwritten", c);
     }
     for (std::size_t i = 0; i < line.size(); ++i) {
-      if (screen_.cell(row_of(i), col_of(i)) != glyph(line[i])) wrong("the screen differs from the line", i);
+      if (screen_.cell(row_of(i), col_of(i)) != glyph(line[i]))
+        wrong("the screen differs from the line", i);
     }
     for (std::size_t i = line.size(); row_of(i) < screen_.rows(); ++i) {
       const std::string& cell = screen_.cell(row_of(i), col_of(i));
@@ -332,13 +359,16 @@ class Session {
 
   void line_end() {
     const std::size_t cursor = editor_.cursor(), length = editor_.line().size();
-    // At the end of a line that filled its last column the terminal cursor already stands on the row below.
+    // At the end of a line that filled its last column the terminal cursor already stands on the
+    // row below.
     const bool wrapped = cursor == length && start_ + length > 0 && col_of(length) == 0;
     screen_.write(echo_.line_end());
     const std::size_t row = wrapped ? row_of(cursor) : row_of(cursor) + 1;
     if (screen_.pending() || screen_.col() != 0 || screen_.row() != row) {
-      fail("the line end went to row %zu col %u, not row %zu (width %u, start %u, cursor %zu, length %zu)",
-           screen_.row(), screen_.col(), row, width_, start_, cursor, length);
+      fail(
+          "the line end went to row %zu col %u, not row %zu (width %u, start %u, cursor %zu, "
+          "length %zu)",
+          screen_.row(), screen_.col(), row, width_, start_, cursor, length);
     }
   }
 
@@ -355,8 +385,8 @@ class Session {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  // Terminal widths 1..254 as the console takes them, on a terminal as wide or wider; the answer starts after
-  // a question that may fill its row.
+  // Terminal widths 1..254 as the console takes them, on a terminal as wide or wider; the answer
+  // starts after a question that may fill its row.
   const unsigned width = 1 + data[0] % 254;
   const unsigned start = data[1] % (width + 1);
   const bool wider = (data[1] / (width + 1)) % 2 == 1;

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "errors/run_error.h"
 #include "arith/soft_arithmetic.h"
 #include "arith/x87_arithmetic.h"
+#include "errors/run_error.h"
 #include "fuzz_check.h"
-// Only the declaration: the conversions are those that the core instantiates (and that are instrumented for
-// the fuzzer there), not copies made here.
+// Only the declaration: the conversions are those that the core instantiates (and that are
+// instrumented for the fuzzer there), not copies made here.
 #include "textio/number_scan.h"
 
 namespace {
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("error %d for \"%s\"", soft.error, escaped(text).c_str());
   }
   std::size_t begin = 0;
-  while (begin < size && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\n')) ++begin;
+  while (begin < size && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\n'))
+    ++begin;
   const std::size_t window_end = begin + kWindow;
   if (soft.error == 0 && (soft.end > size || soft.end > window_end)) {
     fail("end %zu outside the window of \"%s\"", soft.end, escaped(text).c_str());

@@ -80,12 +80,14 @@ using kelvor::fuzz::fail;
 constexpr int kChildSeconds = 20;
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kRepeatedBytes = 1 << 20;
-constexpr const char* kDeviceNodes[] = {"/dev/ttyS0", "/dev/ttyS1",   "/dev/lp0",     "/dev/lp1",
-                                        "/dev/lp2",   "/dev/usb/lp0", "/dev/usb/lp1", "/dev/usb/lp2"};
+constexpr const char* kDeviceNodes[] = {"/dev/ttyS0",   "/dev/ttyS1",  "/dev/lp0",
+                                        "/dev/lp1",     "/dev/lp2",    "/dev/usb/lp0",
+                                        "/dev/usb/lp1", "/dev/usb/lp2"};
 
 // The child's edge counters, which libFuzzer reads as extra coverage.
 constexpr std::size_t kChildCounters = 1 << 16;
-[[gnu::used, gnu::section("__libfuzzer_extra_counters")]] std::uint8_t g_child_counters[kChildCounters];
+[[gnu::used,
+  gnu::section("__libfuzzer_extra_counters")]] std::uint8_t g_child_counters[kChildCounters];
 
 struct Input {
   bool screen = false;
@@ -158,12 +160,14 @@ bool hide_devices() {
   }
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
   for (const char* node : kDeviceNodes) {
-    if (access(node, F_OK) == 0 && mount("/dev/null", node, nullptr, MS_BIND, nullptr) != 0) return false;
+    if (access(node, F_OK) == 0 && mount("/dev/null", node, nullptr, MS_BIND, nullptr) != 0)
+      return false;
   }
   return true;
 }
 
-// The harness's scratch folder, made once: the coverage and stderr files, and the folder of the runs.
+// The harness's scratch folder, made once: the coverage and stderr files, and the folder of the
+// runs.
 struct Scratch {
   fs::path root, runs, coverage, errors;
   bool devices_hidden = true;
@@ -176,11 +180,14 @@ struct Scratch {
     coverage = root / "coverage";
     errors = root / "stderr";
     bool devices_present = false;
-    for (const char* node : kDeviceNodes) devices_present = devices_present || access(node, F_OK) == 0;
+    for (const char* node : kDeviceNodes)
+      devices_present = devices_present || access(node, F_OK) == 0;
     if (devices_present && !hide_devices()) {
       devices_hidden = false;
-      std::fprintf(stderr, "whole_run: the serial and printer devices cannot be hidden; inputs with ':' are "
-                           "passed over\n");
+      std::fprintf(
+          stderr,
+          "whole_run: the serial and printer devices cannot be hidden; inputs with ':' are "
+          "passed over\n");
     }
     // A child that ends before it has read all its input must not end the harness.
     signal(SIGPIPE, SIG_IGN);
@@ -232,7 +239,8 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 
 std::string names(const std::map<std::string, std::string>& entries) {
   std::string out;
-  for (const auto& [name, what] : entries) out += name + " (" + what.substr(0, what.find(' ')) + ") ";
+  for (const auto& [name, what] : entries)
+    out += name + " (" + what.substr(0, what.find(' ')) + ") ";
   return out;
 }
 
@@ -298,8 +306,8 @@ Outcome run_kelvor(const fs::path& start, const Input& in, const Kind& kind) {
   if (errors < 0 || counters < 0) fail("cannot open the scratch files");
   close(counters);
 
-  // The environment: nothing of the harness's but the sanitizer settings.  A leak report at exit says
-  // nothing about a program that ends there, and the leak check would cost more than the run.
+  // The environment: nothing of the harness's but the sanitizer settings.  A leak report at exit
+  // says nothing about a program that ends there, and the leak check would cost more than the run.
   std::string asan = "ASAN_OPTIONS=detect_leaks=0";
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -333,7 +341,8 @@ Outcome run_kelvor(const fs::path& start, const Input& in, const Kind& kind) {
   sigaddset(&pipe_signal, SIGPIPE);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   char* argv[] = {const_cast<char*>("kelvor"), nullptr};
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, KELVOR_BINARY, &actions, &attributes, argv, envp.data());
@@ -403,19 +412,23 @@ Outcome run_kelvor(const fs::path& start, const Input& in, const Kind& kind) {
 std::string describe(const Input& in) {
   std::string file = "\"" + escaped(in.tail) + "\"";
   if (in.repeats > 0) {
-    file = "\"" + escaped(in.head) + "\", then " + std::to_string(in.repeats) + " times \"" + escaped(in.piece) +
-           "\", then " + file + " (" + std::to_string(in.file.size()) + " bytes)";
+    file = "\"" + escaped(in.head) + "\", then " + std::to_string(in.repeats) + " times \"" +
+           escaped(in.piece) + "\", then " + file + " (" + std::to_string(in.file.size()) +
+           " bytes)";
   }
   return "standard input \"" + escaped(in.keys) + "\", input file " + file +
-         (in.screen ? ", standard output a terminal of " + std::to_string(in.width) + " columns" : "");
+         (in.screen ? ", standard output a terminal of " + std::to_string(in.width) + " columns"
+                    : "");
 }
 
 void check_ending(const Outcome& r, const Input& in, const Kind& kind) {
-  if (r.timed_out) fail("with %s: no end after %d s, %s", kind.name().c_str(), kChildSeconds, describe(in).c_str());
+  if (r.timed_out)
+    fail("with %s: no end after %d s, %s", kind.name().c_str(), kChildSeconds,
+         describe(in).c_str());
   if (r.signal != 0 || (r.exit_code != 0 && r.exit_code != 255)) {
     std::fprintf(stderr, "%s\n", r.err.c_str());
-    fail("with %s: signal %d, exit code %d; %s; standard output \"%s\"", kind.name().c_str(), r.signal,
-         r.exit_code, describe(in).c_str(), escaped(r.out, 2000).c_str());
+    fail("with %s: signal %d, exit code %d; %s; standard output \"%s\"", kind.name().c_str(),
+         r.signal, r.exit_code, describe(in).c_str(), escaped(r.out, 2000).c_str());
   }
 }
 
@@ -431,7 +444,8 @@ std::string first_difference(std::string_view a, std::string_view b) {
          std::to_string(b.size()) + ": " + near(a) + " against " + near(b);
 }
 
-std::string first_difference(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+std::string first_difference(const std::map<std::string, std::string>& a,
+                             const std::map<std::string, std::string>& b) {
   for (const auto& [name, what] : a) {
     const auto it = b.find(name);
     if (it == b.end()) return name + " only in the first";
@@ -444,8 +458,8 @@ std::string first_difference(const std::map<std::string, std::string>& a, const 
 }
 
 // What differs between two runs, or the empty text.
-std::string difference(const Outcome& a, const std::map<std::string, std::string>& files_a, const Outcome& b,
-                       const std::map<std::string, std::string>& files_b) {
+std::string difference(const Outcome& a, const std::map<std::string, std::string>& files_a,
+                       const Outcome& b, const std::map<std::string, std::string>& files_b) {
   if (a.exit_code != b.exit_code) {
     return "exit code " + std::to_string(a.exit_code) + " against " + std::to_string(b.exit_code) +
            "; standard output " + first_difference(a.out, b.out);
@@ -506,21 +520,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const fs::path folder = s.runs / "alone";
       make_start_folder(folder, in.file);
       const Outcome c = run_kelvor(folder, in, alone);
-      const std::string by_threads =
-          threaded_a ? difference(a, after_a, c, snapshot(folder)) : difference(b, after_b, c, snapshot(folder));
+      const std::string by_threads = threaded_a ? difference(a, after_a, c, snapshot(folder))
+                                                : difference(b, after_b, c, snapshot(folder));
       if (!by_threads.empty()) {
-        fail("the threads make a difference: %s against %s: %s; %s", threaded.name().c_str(), alone.name().c_str(),
-             by_threads.c_str(), describe(in).c_str());
+        fail("the threads make a difference: %s against %s: %s; %s", threaded.name().c_str(),
+             alone.name().c_str(), by_threads.c_str(), describe(in).c_str());
       }
     }
-    fail("the arithmetic kinds differ: %s against %s: %s; %s", kind_a.name().c_str(), kind_b.name().c_str(),
-         differs.c_str(), describe(in).c_str());
+    fail("the arithmetic kinds differ: %s against %s: %s; %s", kind_a.name().c_str(),
+         kind_b.name().c_str(), differs.c_str(), describe(in).c_str());
   }
-  // A run creates files and writes over files; it never removes an entry of its start folder or changes a link.
+  // A run creates files and writes over files; it never removes an entry of its start folder or
+  // changes a link.
   for (const auto& [name, what] : start_state) {
     const auto it = after_a.find(name);
     if (it == after_a.end()) fail("the run removed %s; %s", name.c_str(), describe(in).c_str());
-    if (what.starts_with("link") && it->second != what) fail("the run changed the link %s", name.c_str());
+    if (what.starts_with("link") && it->second != what)
+      fail("the run changed the link %s", name.c_str());
   }
   const auto after = snapshot(canary);
   if (after != before) {
@@ -535,7 +551,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outside != expected) {
     std::string listed;
     for (const auto& n : outside) listed += n + " ";
-    fail("the run created an entry outside its start folder: %s; %s", listed.c_str(), describe(in).c_str());
+    fail("the run created an entry outside its start folder: %s; %s", listed.c_str(),
+         describe(in).c_str());
   }
   fs::remove_all(s.runs);
   return 0;

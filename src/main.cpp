@@ -56,7 +56,8 @@ int main() {
   // Without even the room that the end needs, nothing can be raised.
   if (!reserve_memory_for_the_end()) end_after_fatal(FatalError{0, InternalFailure::kOutOfMemory});
   try {
-    if (auto message = init_floating_point(platform::environment())) platform::write_stdout(*message + "\r\n");
+    if (auto message = init_floating_point(platform::environment()))
+      platform::write_stdout(*message + "\r\n");
     platform::install_signal_handlers(terminate_by_signal);
     RunOptions options;
     options.threads = conversion_threads();

@@ -15,7 +15,8 @@ namespace kelvor {
 
 namespace {
 
-constexpr std::string_view kInputQuestion = "Input file (.GAM assumed) or <Enter> only to end program";
+constexpr std::string_view kInputQuestion =
+    "Input file (.GAM assumed) or <Enter> only to end program";
 constexpr std::string_view kOutputQuestion = "Output file or <Enter> only to end program";
 constexpr std::string_view kDefaultSuffix = ".GAM";
 constexpr std::string_view kInputFailure = "Unable to open the input file ";
@@ -37,8 +38,8 @@ void report_failed_opening(std::string_view message, std::string_view name) {
 
 // Opens a channel under the error trap; on a failure the handler reports it
 // and false is returned so that the question is asked again.
-bool open_under_trap(TrapHandler handler, std::string_view name, unsigned channel, std::uint16_t mode,
-                     std::string_view message, RunSite failure_site) {
+bool open_under_trap(TrapHandler handler, std::string_view name, unsigned channel,
+                     std::uint16_t mode, std::string_view message, RunSite failure_site) {
   try {
     set_error_trap(handler);
     open_channel(name, static_cast<std::uint16_t>(channel), -1, mode);
@@ -140,7 +141,9 @@ void run_conversion(const RunOptions& options) {
     if (answer.empty()) finish();
     std::string name = apply_default_suffix(normalise_file_name(answer));
     at(kAtInputOpening);
-    if (open_under_trap(TrapHandler::kInputFailure, name, kInputChannel, kInputMode, kInputFailure, kAtInputFailure)) break;
+    if (open_under_trap(TrapHandler::kInputFailure, name, kInputChannel, kInputMode, kInputFailure,
+                        kAtInputFailure))
+      break;
   }
 
   // The output question, until a file opens.
@@ -150,8 +153,8 @@ void run_conversion(const RunOptions& options) {
     if (answer.empty()) finish();
     std::string name = normalise_file_name(answer);
     at(kAtOutputOpening);
-    if (open_under_trap(TrapHandler::kOutputFailure, name, kOutputChannel, kOutputMode, kOutputFailure,
-                        kAtOutputFailure)) {
+    if (open_under_trap(TrapHandler::kOutputFailure, name, kOutputChannel, kOutputMode,
+                        kOutputFailure, kAtOutputFailure)) {
       break;
     }
   }
@@ -168,7 +171,8 @@ void run_conversion(const RunOptions& options) {
   read_number_field(kInputChannel, z0);
 
   // The records, with helper threads where they gain, else by the run alone.
-  if (!convert_table_ahead(find_channel(kInputChannel), find_channel(kOutputChannel), z0, options)) {
+  if (!convert_table_ahead(find_channel(kInputChannel), find_channel(kOutputChannel), z0,
+                           options)) {
     convert_records(z0);
   }
 

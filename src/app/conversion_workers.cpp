@@ -10,13 +10,15 @@ ConversionWorkers::ConversionWorkers(unsigned threads, float z0) : z0_(z0) {
   // while it writes out the oldest.
   const std::size_t count = static_cast<std::size_t>(threads) + 2;
   // Default-initialised: the texts and lines stay untouched until used.
-  for (std::size_t i = 0; i < count; ++i) batches_.push_back(std::unique_ptr<RecordBatch>(new RecordBatch));
+  for (std::size_t i = 0; i < count; ++i)
+    batches_.push_back(std::unique_ptr<RecordBatch>(new RecordBatch));
   converted_.assign(count, 0);
   // Room for every thread first: a thread that runs must never be lost to a
   // vector that cannot grow.
   threads_.reserve(threads);
   try {
-    for (unsigned i = 0; i < threads; ++i) threads_.push_back(platform::start_helper_thread([this] { convert_batches(); }));
+    for (unsigned i = 0; i < threads; ++i)
+      threads_.push_back(platform::start_helper_thread([this] { convert_batches(); }));
   } catch (...) {
     if (threads_.empty()) throw;  // with one thread at least, the work gets done
   }

@@ -87,10 +87,12 @@ FatalReportText fatal_report(const FatalError& error, CallSite site) {
     text.size += piece.size();
   };
   const auto append_hex = [&text](std::uint16_t value) {
-    for (int shift = 12; shift >= 0; shift -= 4) text.bytes[text.size++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4)
+      text.bytes[text.size++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
   };
   append("\r\n");
-  append(error.number == 0 ? internal_failure_message(error.internal) : error_message(error.number));
+  append(error.number == 0 ? internal_failure_message(error.internal)
+                           : error_message(error.number));
   append(" in line No line number in module KELVOR   at address ");
   append_hex(site.segment);
   append(":");

@@ -37,10 +37,12 @@ struct RecordBatch {
   // as read_plain_record gives them: the stretch is copied at once.
   void add_record(const std::string_view (&fields)[kFields]) {
     const char* const from = fields[0].data();
-    const std::size_t size = static_cast<std::size_t>(fields[kFields - 1].data() - from) + fields[kFields - 1].size();
+    const std::size_t size =
+        static_cast<std::size_t>(fields[kFields - 1].data() - from) + fields[kFields - 1].size();
     std::memcpy(bytes_ + text_used_, from, size);
     for (unsigned k = 0; k < kFields; ++k) {
-      texts_[count][k] = {static_cast<std::uint16_t>(text_used_ + static_cast<std::size_t>(fields[k].data() - from)),
+      texts_[count][k] = {static_cast<std::uint16_t>(
+                              text_used_ + static_cast<std::size_t>(fields[k].data() - from)),
                           static_cast<std::uint8_t>(fields[k].size())};
     }
     text_used_ += size;
@@ -58,14 +60,17 @@ struct RecordBatch {
     }
   }
   // Field k of record i; i == count names the record being read.
-  std::string_view field(std::size_t i, unsigned k) const { return {bytes_ + texts_[i][k].start, texts_[i][k].size}; }
+  std::string_view field(std::size_t i, unsigned k) const {
+    return {bytes_ + texts_[i][k].start, texts_[i][k].size};
+  }
 
   // The lines are set in the order of the records, from the first, and lie
   // one after the other: those of the first n records.
   std::string_view lines_of_first(std::size_t n) const { return {lines_, line_start(n)}; }
   void set_line(std::size_t i, float frequency, float r, float x) {
     const std::size_t start = line_start(i);
-    line_end_[i] = static_cast<std::uint16_t>(start + number_record_line(frequency, r, x, lines_ + start));
+    line_end_[i] =
+        static_cast<std::uint16_t>(start + number_record_line(frequency, r, x, lines_ + start));
   }
 
  private:

@@ -8,7 +8,8 @@ namespace kelvor {
 
 Impedance convert_reflection(float z0, float magnitude, float& angle) {
 #if KELVOR_HAVE_X87
-  if (arithmetic_kind() == ArithmeticKind::kCoprocessor) return convert_reflection_with<X87Arithmetic>(z0, magnitude, angle);
+  if (arithmetic_kind() == ArithmeticKind::kCoprocessor)
+    return convert_reflection_with<X87Arithmetic>(z0, magnitude, angle);
 #endif
   return convert_reflection_with<SoftArithmetic>(z0, magnitude, angle);
 }

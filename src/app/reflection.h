@@ -35,14 +35,15 @@ Impedance convert_reflection_with(float z0, float m, float& angle) {
   // The cosine and sine refuse arguments of 2^31 radians or more.
   if (!(std::fabs(angle) < 2147483648.0f)) raise_error(kIllegalFunctionCall);
   const double radians = angle;
-  // The reflection coefficient: the cosine and the sine of the single angle, each times the magnitude.
+  // The reflection coefficient: the cosine and the sine of the single angle, each times the
+  // magnitude.
   const float gamma_re = A::to_single(A::mul(A::from_double(std::cos(radians)), A::from_single(m)));
   const float gamma_im = A::to_single(A::mul(A::from_double(std::sin(radians)), A::from_single(m)));
   const E re = A::from_single(gamma_re);
   const E im = A::from_single(gamma_im);
   const E zz = A::from_single(z0);
-  // The numerator z0 (1 + gamma) and the denominator 1 - gamma; the latter's imaginary part is a change of
-  // sign only, exact.
+  // The numerator z0 (1 + gamma) and the denominator 1 - gamma; the latter's imaginary part is a
+  // change of sign only, exact.
   const float num_re = A::to_single(A::mul(A::add(re, one), zz));
   const float num_im = A::to_single(A::mul(zz, im));
   const float den_re = A::to_single(A::sub(one, re));

@@ -23,11 +23,17 @@ static_assert(RecordBatch::kFields == kRecordFields);
 class BatchFields {
  public:
   BatchFields(const RecordBatch& batch, std::size_t record) : batch_(batch), record_(record) {}
-  BatchFields(const RecordBatch& batch, std::size_t record, unsigned failed_at, std::exception_ptr error,
-              CallSite site)
-      : batch_(batch), record_(record), failed_at_(failed_at), error_(std::move(error)), site_(site) {}
+  BatchFields(const RecordBatch& batch, std::size_t record, unsigned failed_at,
+              std::exception_ptr error, CallSite site)
+      : batch_(batch),
+        record_(record),
+        failed_at_(failed_at),
+        error_(std::move(error)),
+        site_(site) {}
 
-  RecordFields reader() { return {[](void* self, unsigned k) { return static_cast<BatchFields*>(self)->field(k); }, this}; }
+  RecordFields reader() {
+    return {[](void* self, unsigned k) { return static_cast<BatchFields*>(self)->field(k); }, this};
+  }
 
  private:
   float field(unsigned k) {

@@ -13,7 +13,8 @@ constexpr Ext infinity(std::uint32_t negative) {
 }
 // What an invalid operation delivers with the exception masked.
 constexpr Ext default_nan() {
-  return {SoftArithmetic::kIntegerBit | SoftArithmetic::kQuietBit, SoftArithmetic::kSpecialExponent, 1};
+  return {SoftArithmetic::kIntegerBit | SoftArithmetic::kQuietBit, SoftArithmetic::kSpecialExponent,
+          1};
 }
 
 // An operation with a NaN operand delivers that NaN made quiet; of two, the
@@ -23,7 +24,9 @@ Ext propagate_nan(const Ext& a, const Ext& b) {
   if (!SoftArithmetic::is_nan(a)) {
     r = b;
   } else if (SoftArithmetic::is_nan(b)) {
-    if (b.significand > a.significand || (b.significand == a.significand && b.negative < a.negative)) r = b;
+    if (b.significand > a.significand ||
+        (b.significand == a.significand && b.negative < a.negative))
+      r = b;
   }
   r.significand |= SoftArithmetic::kQuietBit;
   return r;
@@ -56,7 +59,8 @@ Ext SoftArithmetic::round_pack_slow(std::uint32_t negative, std::int32_t e, u128
   } else {
     const auto keep = static_cast<std::uint64_t>(m >> drop);
     const u128 rest = m << (128 - drop);
-    q = keep + static_cast<std::uint64_t>((rest >> 127) & (((rest << 1) != 0 ? 1u : 0u) | (keep & 1)));
+    q = keep +
+        static_cast<std::uint64_t>((rest >> 127) & (((rest << 1) != 0 ? 1u : 0u) | (keep & 1)));
   }
   if (q == 0) return zero(negative);
   const int lz = std::countl_zero(q);
@@ -89,8 +93,8 @@ Ext SoftArithmetic::from_double_special(std::uint64_t u) {
   return {kIntegerBit | kQuietBit | (fraction << 11), kSpecialExponent, negative};
 }
 
-Ext SoftArithmetic::add_special(std::uint64_t as, std::int32_t ae, std::uint32_t an, std::uint64_t bs,
-                                std::int32_t be, std::uint32_t bn) {
+Ext SoftArithmetic::add_special(std::uint64_t as, std::int32_t ae, std::uint32_t an,
+                                std::uint64_t bs, std::int32_t be, std::uint32_t bn) {
   const Ext a{as, ae, an};
   const Ext b{bs, be, bn};
   if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
@@ -104,8 +108,8 @@ Ext SoftArithmetic::add_special(std::uint64_t as, std::int32_t ae, std::uint32_t
   return a;
 }
 
-Ext SoftArithmetic::mul_special(std::uint64_t as, std::int32_t ae, std::uint32_t an, std::uint64_t bs,
-                                std::int32_t be, std::uint32_t bn) {
+Ext SoftArithmetic::mul_special(std::uint64_t as, std::int32_t ae, std::uint32_t an,
+                                std::uint64_t bs, std::int32_t be, std::uint32_t bn) {
   const Ext a{as, ae, an};
   const Ext b{bs, be, bn};
   if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
@@ -116,8 +120,8 @@ Ext SoftArithmetic::mul_special(std::uint64_t as, std::int32_t ae, std::uint32_t
   return zero(negative);
 }
 
-Ext SoftArithmetic::div_special(std::uint64_t as, std::int32_t ae, std::uint32_t an, std::uint64_t bs,
-                                std::int32_t be, std::uint32_t bn) {
+Ext SoftArithmetic::div_special(std::uint64_t as, std::int32_t ae, std::uint32_t an,
+                                std::uint64_t bs, std::int32_t be, std::uint32_t bn) {
   const Ext a{as, ae, an};
   const Ext b{bs, be, bn};
   if (is_nan(a) || is_nan(b)) return propagate_nan(a, b);
@@ -128,7 +132,8 @@ Ext SoftArithmetic::div_special(std::uint64_t as, std::int32_t ae, std::uint32_t
   return zero(negative);  // a zero, or b infinite
 }
 
-std::uint64_t SoftArithmetic::double_beyond_range(std::uint64_t significand, std::int32_t exponent) {
+std::uint64_t SoftArithmetic::double_beyond_range(std::uint64_t significand,
+                                                  std::int32_t exponent) {
   constexpr std::uint64_t kField = std::uint64_t{0x7FF} << 52;
   if (exponent != kSpecialExponent) return kField;  // overflow: the infinity
   return kField | ((significand >> 11) & 0xFFFFFFFFFFFFF);

@@ -25,8 +25,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "errors/run_error.h"
 #include "arith/x87_arithmetic.h"
+#include "errors/run_error.h"
 
 namespace kelvor {
 
@@ -57,7 +57,8 @@ struct SoftArithmetic {
     const std::uint32_t field = (u >> 23) & 0xFF;
     const std::uint32_t fraction = u & 0x7FFFFF;
     if (field - 1 < 0xFE) {
-      return {std::uint64_t{fraction | 0x800000} << 40, static_cast<std::int32_t>(field) - 127, u >> 31};
+      return {std::uint64_t{fraction | 0x800000} << 40, static_cast<std::int32_t>(field) - 127,
+              u >> 31};
     }
     return from_single_special(u);
   }
@@ -98,7 +99,8 @@ struct SoftArithmetic {
   // The operations are inlined always: a call passes the value through memory.
   [[gnu::always_inline]] static Ext add(Ext a, Ext b) {
     if (!both_finite_nonzero(a, b)) {
-      return add_special(a.significand, a.exponent, a.negative, b.significand, b.exponent, b.negative);
+      return add_special(a.significand, a.exponent, a.negative, b.significand, b.exponent,
+                         b.negative);
     }
     // Step 1: x is the operand of the larger magnitude, y the other; the result
     //    takes x's sign.  Chosen without a branch, like the sum or difference
@@ -155,22 +157,24 @@ struct SoftArithmetic {
   }
   [[gnu::always_inline]] static Ext mul(Ext a, Ext b) {
     if (!both_finite_nonzero(a, b)) {
-      return mul_special(a.significand, a.exponent, a.negative, b.significand, b.exponent, b.negative);
+      return mul_special(a.significand, a.exponent, a.negative, b.significand, b.exponent,
+                         b.negative);
     }
     // The product of two significands of 64 bits is exact in 128 with its top
     // bit at 127 or 126.
     const u128 p = u128{a.significand} * b.significand;
     const auto low = static_cast<std::uint64_t>(p >> 127) ^ 1;  // 1 when the top bit is at 126
     const u128 normal = p + (p & (0 - u128{low}));
-    return round_pack(a.negative ^ b.negative, a.exponent + b.exponent + 1 - static_cast<std::int32_t>(low),
-                      normal);
+    return round_pack(a.negative ^ b.negative,
+                      a.exponent + b.exponent + 1 - static_cast<std::int32_t>(low), normal);
   }
   // 0/0 is an invalid operation (error 6, which outranks division by zero);
   // anything else over zero is error 11.
   [[gnu::always_inline]] static Ext div(Ext a, Ext b) {
     if (b.significand == 0) raise_error(a.significand == 0 ? kOverflow : kDivisionByZero);
     if (!both_finite_nonzero(a, b)) {
-      return div_special(a.significand, a.exponent, a.negative, b.significand, b.exponent, b.negative);
+      return div_special(a.significand, a.exponent, a.negative, b.significand, b.exponent,
+                         b.negative);
     }
     // Step 1: A quotient of 64 bits: the dividend shifted by one more bit when its
     //    significand is below the divisor's, so that q lies in [2^63, 2^64).
@@ -181,8 +185,12 @@ struct SoftArithmetic {
     // Step 2: The remainder against half the divisor gives the rounding bits below
     //    q: above, at (which cannot happen for 64-bit operands) or below half.
     const std::uint64_t rest = b.significand - r;
-    const std::uint64_t low = r == 0 ? 0 : r > rest ? (kIntegerBit | 1) : r == rest ? kIntegerBit : 1;
-    return round_pack(a.negative ^ b.negative, a.exponent - b.exponent - static_cast<std::int32_t>(below),
+    const std::uint64_t low = r == 0      ? 0
+                              : r > rest  ? (kIntegerBit | 1)
+                              : r == rest ? kIntegerBit
+                                          : 1;
+    return round_pack(a.negative ^ b.negative,
+                      a.exponent - b.exponent - static_cast<std::int32_t>(below),
                       (u128{q} << 64) | low);
   }
   static Ext neg(Ext a) {
@@ -212,11 +220,12 @@ struct SoftArithmetic {
     //    there makes the smallest normal single all the same.
     const std::uint32_t sign = x.negative << 31;
     if (x.exponent >= -126) {
-      return std::bit_cast<float>(sign | ((static_cast<std::uint32_t>(x.exponent + 126) << 23) +
-                                          static_cast<std::uint32_t>(round_shift(x.significand, 40))));
+      return std::bit_cast<float>(sign |
+                                  ((static_cast<std::uint32_t>(x.exponent + 126) << 23) +
+                                   static_cast<std::uint32_t>(round_shift(x.significand, 40))));
     }
-    return std::bit_cast<float>(sign |
-                                static_cast<std::uint32_t>(round_shift(x.significand, -86 - x.exponent)));
+    return std::bit_cast<float>(
+        sign | static_cast<std::uint32_t>(round_shift(x.significand, -86 - x.exponent)));
   }
   // Store to a double: one rounding, gradual underflow.  The caller has
   // excluded values beyond the double range; they give an infinity here.
@@ -227,8 +236,8 @@ struct SoftArithmetic {
         return std::bit_cast<double>(sign | double_beyond_range(x.significand, x.exponent));
       }
       // A carry at exponent 1023 steps the field to 7FF: the infinity.
-      return std::bit_cast<double>(
-          sign | ((static_cast<std::uint64_t>(x.exponent + 1022) << 52) + round_shift(x.significand, 11)));
+      return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(x.exponent + 1022) << 52) +
+                                           round_shift(x.significand, 11)));
     }
     return std::bit_cast<double>(sign | round_shift(x.significand, -1011 - x.exponent));
   }
@@ -236,7 +245,8 @@ struct SoftArithmetic {
   static ExtendedBits bits(Ext x) {
     const auto sign = static_cast<std::uint16_t>(x.negative << 15);
     if (x.significand == 0) return {0, sign};
-    if (x.exponent == kSpecialExponent) return {x.significand, static_cast<std::uint16_t>(sign | 0x7FFF)};
+    if (x.exponent == kSpecialExponent)
+      return {x.significand, static_cast<std::uint16_t>(sign | 0x7FFF)};
     if (x.exponent >= kMinNormalExponent) {
       return {x.significand, static_cast<std::uint16_t>(sign | (x.exponent + 16383))};
     }
@@ -245,7 +255,9 @@ struct SoftArithmetic {
 
   // Internals, public for the out-of-line part and for tests.
 
-  static bool is_nan(Ext a) { return a.exponent == kSpecialExponent && a.significand != kIntegerBit; }
+  static bool is_nan(Ext a) {
+    return a.exponent == kSpecialExponent && a.significand != kIntegerBit;
+  }
 
   // True when both are finite and non-zero: one unsigned test of both
   // exponents, since zeros and specials lie far outside the finite range.
@@ -259,7 +271,8 @@ struct SoftArithmetic {
 
   // Orders finite values by magnitude.
   static u128 magnitude_key(Ext a) {
-    return u128{static_cast<std::uint32_t>(a.exponent - kMinDenormalExponent)} << 64 | a.significand;
+    return u128{static_cast<std::uint32_t>(a.exponent - kMinDenormalExponent)} << 64 |
+           a.significand;
   }
 
   // v / 2^drop rounded to nearest, ties to even; drop >= 1.
@@ -295,11 +308,14 @@ struct SoftArithmetic {
                          std::int32_t be, std::uint32_t bn);
   static Ext div_special(std::uint64_t as, std::int32_t ae, std::uint32_t an, std::uint64_t bs,
                          std::int32_t be, std::uint32_t bn);
-  static std::uint64_t double_beyond_range(std::uint64_t significand, std::int32_t exponent);  // no sign
+  // no sign
+  static std::uint64_t double_beyond_range(std::uint64_t significand, std::int32_t exponent);
 
   // kSingleOverflowBound unpacked: the store to a single faults from there up.
   static constexpr std::int32_t kSingleBoundExponent =
-      static_cast<std::int32_t>((std::bit_cast<std::uint64_t>(kSingleOverflowBound) >> 52) & 0x7FF) - 1023;
+      static_cast<std::int32_t>((std::bit_cast<std::uint64_t>(kSingleOverflowBound) >> 52) &
+                                0x7FF) -
+      1023;
   static constexpr std::uint64_t kSingleBoundSignificand =
       (std::bit_cast<std::uint64_t>(kSingleOverflowBound) << 11) | kIntegerBit;
   static_assert(kSingleBoundExponent == 127 && kSingleBoundSignificand == 0xFFFFFF8000000000);

@@ -3,7 +3,6 @@
 #include <cfenv>
 #include <cstring>
 
-
 namespace kelvor {
 
 namespace float_env_detail {

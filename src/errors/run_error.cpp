@@ -60,8 +60,8 @@ void raise_error(int number) {
   ErrorState& s = g_state;
   // An error while an answer is cut: line entry reports it and asks again.
   if (s.cutting_answer) throw AnswerCutError{number};
-  // The floating-point state is reset before any handler or report sees the error; the throw abandons the
-  // operation under way.
+  // The floating-point state is reset before any handler or report sees the error; the throw
+  // abandons the operation under way.
   s.last_error = number;
   reset_floating_point();
   // A numbered error under an armed, idle trap goes to the run's handler.

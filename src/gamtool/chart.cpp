@@ -29,14 +29,17 @@ Axis axis_for(double low, double high) {
   Axis a;
   a.low = std::floor(low / step) * step;
   a.high = std::ceil(high / step) * step;
-  for (double t = a.low; t <= a.high + step * 1e-6; t += step) a.ticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+  for (double t = a.low; t <= a.high + step * 1e-6; t += step)
+    a.ticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
   return a;
 }
 
-Point2 panel_point(const ChartLayout& layout, const Axis& frequency, const Axis& value, double f, double v) {
+Point2 panel_point(const ChartLayout& layout, const Axis& frequency, const Axis& value, double f,
+                   double v) {
   const double fx = (f - frequency.low) / (frequency.high - frequency.low);
   const double vy = (v - value.low) / (value.high - value.low);
-  return {layout.panel_left + fx * layout.panel_width, layout.panel_top + (1 - vy) * layout.panel_height};
+  return {layout.panel_left + fx * layout.panel_width,
+          layout.panel_top + (1 - vy) * layout.panel_height};
 }
 
 Sweep sweep_of(const GamRead& read) {
@@ -55,12 +58,15 @@ Sweep sweep_of(const GamRead& read) {
       continue;
     }
     const double a = c.angle_radians;
-    sweep.points.push_back({i + 1, f, m, c.angle_radians, m * std::cos(a), m * std::sin(a), c.r, c.x});
+    sweep.points.push_back(
+        {i + 1, f, m, c.angle_radians, m * std::cos(a), m * std::sin(a), c.r, c.x});
   }
-  std::stable_sort(sweep.points.begin(), sweep.points.end(),
-                   [](const SweepPoint& a, const SweepPoint& b) { return a.frequency < b.frequency; });
+  std::stable_sort(
+      sweep.points.begin(), sweep.points.end(),
+      [](const SweepPoint& a, const SweepPoint& b) { return a.frequency < b.frequency; });
   if (read.error != 0) {
-    sweep.reading_end = "the reading stops after record " + std::to_string(read.complete_records()) + ": " +
+    sweep.reading_end = "the reading stops after record " +
+                        std::to_string(read.complete_records()) + ": " +
                         std::string(error_name(read.error));
   }
   return sweep;

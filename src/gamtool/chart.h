@@ -36,20 +36,21 @@ struct Axis {
 Axis axis_for(double low, double high);
 
 // Where a value at a frequency lies in the panel.
-Point2 panel_point(const ChartLayout& layout, const Axis& frequency, const Axis& value, double f, double v);
+Point2 panel_point(const ChartLayout& layout, const Axis& frequency, const Axis& value, double f,
+                   double v);
 
 // One record of the sweep as kelvor computes it.
 struct SweepPoint {
   std::size_t record;  // 1-based
   float frequency, magnitude;
-  float angle_radians;   // the single the computation works with
+  float angle_radians;        // the single the computation works with
   double gamma_re, gamma_im;  // m cos and m sin of that angle
   float r, x;
 };
 
 struct Sweep {
   float reference = 0;
-  std::vector<SweepPoint> points;  // in frequency order (records in their order where equal)
+  std::vector<SweepPoint> points;     // in frequency order (records in their order where equal)
   std::vector<std::string> left_out;  // "record 3 (100 MHz): Overflow"
   std::string reading_end;            // why the reading stopped early, or empty
 };

@@ -37,7 +37,8 @@ NumberShape shape_of(std::string_view text, float) {
     const char c = text[i];
     if (c >= '0' && c <= '9') s.has_digit = true;
     // Hexadecimal digits count after a radix prefix.
-    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) s.has_digit = s.has_digit || text.find('&') < i;
+    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))
+      s.has_digit = s.has_digit || text.find('&') < i;
   }
   for (std::size_t i = end; i < text.size(); ++i) {
     if (text[i] != '\t' && text[i] != '\n' && text[i] != '\r') s.trailing = true;
@@ -59,7 +60,8 @@ class Report {
   }
   void add(std::size_t offset, std::string what) {
     const auto before = std::lower_bound(line_feeds_.begin(), line_feeds_.end(), offset);
-    findings_.push_back({offset, static_cast<std::size_t>(before - line_feeds_.begin()) + 1, std::move(what)});
+    findings_.push_back(
+        {offset, static_cast<std::size_t>(before - line_feeds_.begin()) + 1, std::move(what)});
   }
   std::vector<Finding> take() {
     std::stable_sort(findings_.begin(), findings_.end(),
@@ -83,7 +85,8 @@ std::string quoted(std::string_view text) {
 std::string place_of(std::size_t index) {
   if (index == 0) return "reference impedance";
   const std::size_t record = (index - 1) / kRecordFields + 1;
-  return "record " + std::to_string(record) + " " + field_name(static_cast<unsigned>((index - 1) % kRecordFields));
+  return "record " + std::to_string(record) + " " +
+         field_name(static_cast<unsigned>((index - 1) % kRecordFields));
 }
 
 void check_field(std::string_view bytes, const ReadField& f, std::size_t index, Report& report) {
@@ -108,10 +111,12 @@ void check_field(std::string_view bytes, const ReadField& f, std::size_t index, 
   } else if (!s.has_digit) {
     report.add(f.offset, place + " " + quoted(f.text) + " is no number: kelvor reads 0");
   } else if (f.text.find('\t') != std::string::npos) {
-    report.add(f.offset, place + " " + quoted(f.text) + ": a tab does not separate fields: kelvor reads " +
+    report.add(f.offset, place + " " + quoted(f.text) +
+                             ": a tab does not separate fields: kelvor reads " +
                              number_text(f.value));
   } else if (s.trailing) {
-    report.add(f.offset, place + " " + quoted(f.text) + " has trailing text: kelvor reads " + number_text(f.value));
+    report.add(f.offset, place + " " + quoted(f.text) + " has trailing text: kelvor reads " +
+                             number_text(f.value));
   }
 }
 
@@ -144,7 +149,8 @@ std::string number_text(float value) {
 
 std::vector<Finding> findings_of(std::string_view bytes, const GamRead& read) {
   Report report(bytes);
-  for (std::size_t i = 0; i < read.fields.size(); ++i) check_field(bytes, read.fields[i], i, report);
+  for (std::size_t i = 0; i < read.fields.size(); ++i)
+    check_field(bytes, read.fields[i], i, report);
 
   // The end of the reading.
   if (read.error == kelvor::kInputPastEnd) {
@@ -153,9 +159,10 @@ std::vector<Finding> findings_of(std::string_view bytes, const GamRead& read) {
     if (read.fields.empty()) {
       what = "no reference impedance";
     } else {
-      what = "record " + std::to_string(read.complete_records() + 1) + " has " + std::to_string(have) +
-             " of its 3 fields";
-      if (have == 1 && read.fields.back().text.empty()) what += " (an empty line after the last record)";
+      what = "record " + std::to_string(read.complete_records() + 1) + " has " +
+             std::to_string(have) + " of its 3 fields";
+      if (have == 1 && read.fields.back().text.empty())
+        what += " (an empty line after the last record)";
     }
     report.add(read.error_offset, what + ": the table ends with \"Input past end of file\"");
   }
@@ -169,23 +176,27 @@ std::vector<Finding> findings_of(std::string_view bytes, const GamRead& read) {
     for (std::size_t i = 0; i < read.complete_records(); ++i) {
       const ReadField& freq = read.field(i, 0);
       const float m = read.field(i, 1).value;
-      const std::string record = "record " + std::to_string(i + 1) + " (" + number_text(freq.value) + " MHz)";
+      const std::string record =
+          "record " + std::to_string(i + 1) + " (" + number_text(freq.value) + " MHz)";
       const Converted c = convert_record(z0, m, read.field(i, 2).value);
       if (c.error != 0) {
         std::string what = record + ": " + std::string(error_name(c.error));
-        if (std::fabs(m) == 1 && c.error != kelvor::kIllegalFunctionCall) what += " (|\u0393| = 1 at angle 0)";
-        what += stopped ? ", not reached: the run has ended before" : " ends the run; the records after it are lost";
+        if (std::fabs(m) == 1 && c.error != kelvor::kIllegalFunctionCall)
+          what += " (|\u0393| = 1 at angle 0)";
+        what += stopped ? ", not reached: the run has ended before"
+                        : " ends the run; the records after it are lost";
         stopped = true;
         report.add(freq.offset, what);
       } else if (c.r < 0 || std::fabs(m) > 1) {
-        report.add(freq.offset, record + " gives R = " + number_text(c.r) + " (|\u0393| = " + number_text(m) +
-                                    (std::fabs(m) > 1 ? " > 1)" : ")"));
+        report.add(freq.offset, record + " gives R = " + number_text(c.r) + " (|\u0393| = " +
+                                    number_text(m) + (std::fabs(m) > 1 ? " > 1)" : ")"));
       }
       const std::uint32_t bits = std::bit_cast<std::uint32_t>(freq.value == 0 ? 0.0f : freq.value);
       const auto [it, added] = first_of_frequency.emplace(bits, i + 1);
       if (!added) {
-        report.add(freq.offset, record + ": frequency " + quoted(freq.text) + " is the same single as record " +
-                                    std::to_string(it->second) + "'s (duplicate rows)");
+        report.add(freq.offset, record + ": frequency " + quoted(freq.text) +
+                                    " is the same single as record " + std::to_string(it->second) +
+                                    "'s (duplicate rows)");
       }
     }
   }

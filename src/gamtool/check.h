@@ -23,7 +23,9 @@ struct Finding {
 std::vector<Finding> findings_of(std::string_view bytes, const GamRead& read);
 
 // The findings of the bytes of a file.
-inline std::vector<Finding> check_gam(std::string_view bytes) { return findings_of(bytes, read_gam(bytes)); }
+inline std::vector<Finding> check_gam(std::string_view bytes) {
+  return findings_of(bytes, read_gam(bytes));
+}
 
 // A field text for a message: line feeds as ⏎, tabs as ⇥, other control
 // bytes as \xNN.

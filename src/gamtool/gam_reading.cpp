@@ -80,7 +80,8 @@ RunStop predicted_stop(const GamRead& read) {
   }
   const std::size_t n = read.complete_records();
   for (std::size_t i = 0; i < n; ++i) {
-    const Converted c = convert_record(read.reference(), read.field(i, 1).value, read.field(i, 2).value);
+    const Converted c =
+        convert_record(read.reference(), read.field(i, 1).value, read.field(i, 2).value);
     if (c.error != 0) {
       stop.error = c.error;
       stop.record = i + 1;

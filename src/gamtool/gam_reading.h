@@ -29,14 +29,17 @@ struct GamRead {
   // The error that ended the reading: Input past end of file, or the
   // conversion error of the last field; 0 when the end test ended it.
   int error = 0;
-  std::size_t error_offset = 0;  // where the missing field would start, or the failed field's offset
+  // where the missing field would start, or the failed field's offset
+  std::size_t error_offset = 0;
 
   bool has_reference() const { return !fields.empty() && fields[0].error == 0; }
   float reference() const { return fields[0].value; }
   // Records whose three fields read without an error.
   std::size_t complete_records() const;
   // Field k of record i (from 0).
-  const ReadField& field(std::size_t i, unsigned k) const { return fields[1 + i * kRecordFields + k]; }
+  const ReadField& field(std::size_t i, unsigned k) const {
+    return fields[1 + i * kRecordFields + k];
+  }
 };
 
 GamRead read_gam(std::string_view bytes);

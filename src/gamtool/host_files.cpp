@@ -22,7 +22,7 @@ bool read_whole_file(const std::string& path, std::string& bytes, std::string& e
   const bool standard = path == "-";
   const int fd = standard ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return fail(error);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     if (!standard) ::close(fd);
     error = "Is a directory";
@@ -49,7 +49,9 @@ bool read_whole_file(const std::string& path, std::string& bytes, std::string& e
 
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error) {
   const bool standard = path == "-";
-  const int fd = standard ? 1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd =
+      standard ? 1
+               : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return fail(error);
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -68,19 +70,21 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
-  if (a == "-" || b == "-" || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  struct stat sa {
+  }, sb{};
+  if (a == "-" || b == "-" || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+    return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 FileIdentity file_identity(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path == "-" || ::stat(path.c_str(), &st) != 0) return {0, 0};
   return {st.st_dev, st.st_ino};
 }
 
 bool is_directory(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

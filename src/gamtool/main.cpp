@@ -83,7 +83,6 @@ constexpr const char* kTableHelp =
     "before it; it is reported and the other files go on. Exit status 1 when any\n"
     "file failed or stopped.\n";
 
-
 constexpr const char* kToS1pHelp =
     "usage: gamtool to-s1p [-o OUT] FILE.GAM\n"
     "\n"
@@ -124,7 +123,9 @@ struct Options {
 };
 
 void say(const std::string& text) { std::fputs(text.c_str(), stderr); }
-void complain(const std::string& file, const std::string& what) { say("gamtool: " + file + ": " + what + "\n"); }
+void complain(const std::string& file, const std::string& what) {
+  say("gamtool: " + file + ": " + what + "\n");
+}
 
 int usage(const std::string& command, const std::string& what) {
   say("gamtool: " + what + "\n");
@@ -133,8 +134,8 @@ int usage(const std::string& command, const std::string& what) {
 }
 
 // Options of a command: `allowed` holds the letters that take a value.
-bool parse(const std::string& command, int argc, char** argv, const std::string& allowed, bool crlf_fix,
-           Options& o, int& status) {
+bool parse(const std::string& command, int argc, char** argv, const std::string& allowed,
+           bool crlf_fix, Options& o, int& status) {
   bool options_end = false;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
@@ -180,7 +181,8 @@ bool parse(const std::string& command, int argc, char** argv, const std::string&
 std::string without_suffix(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1 || dot == 0) {
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1 ||
+      dot == 0) {
     return path;
   }
   return path.substr(0, dot);
@@ -267,8 +269,10 @@ void do_table(TableJob& job, bool crlf_fix) {
     return;
   }
   if (table.error != 0) {
-    const std::string where = table.record == 0 ? "reference impedance" : "record " + std::to_string(table.record);
-    job.messages.push_back("gamtool: " + job.input + ": " + where + ": " + std::string(error_name(table.error)));
+    const std::string where =
+        table.record == 0 ? "reference impedance" : "record " + std::to_string(table.record);
+    job.messages.push_back("gamtool: " + job.input + ": " + where + ": " +
+                           std::string(error_name(table.error)));
     job.failed = true;
   }
 }
@@ -282,8 +286,10 @@ int run_table(int argc, char** argv) {
     return kSuccess;
   }
   if (o.files.empty()) return usage("table", "table wants at least one file");
-  if (!o.output.empty() && !o.directory.empty()) return usage("table", "-o and -d exclude each other");
-  if (!o.output.empty() && o.files.size() > 1) return usage("table", "-o takes the table of one input only");
+  if (!o.output.empty() && !o.directory.empty())
+    return usage("table", "-o and -d exclude each other");
+  if (!o.output.empty() && o.files.size() > 1)
+    return usage("table", "-o takes the table of one input only");
   if (!o.directory.empty() && !is_directory(o.directory)) {
     complain(o.directory, "no such folder");
     return kFailed;
@@ -302,12 +308,14 @@ int run_table(int argc, char** argv) {
   std::vector<TableJob*> to_do;
   for (TableJob& job : jobs) {
     const auto [it, added] = owner.emplace(job.output, job.input);
-    if (job.output != "-" && (inputs.count(file_identity(job.output)) != 0 || job.output == job.input)) {
-      job.messages.push_back("gamtool: " + job.input + ": the table " + job.output + " would replace an input");
+    if (job.output != "-" &&
+        (inputs.count(file_identity(job.output)) != 0 || job.output == job.input)) {
+      job.messages.push_back("gamtool: " + job.input + ": the table " + job.output +
+                             " would replace an input");
       job.failed = true;
     } else if (!added && job.output != "-") {
-      job.messages.push_back("gamtool: " + job.input + ": the table " + job.output + " is already that of " +
-                             it->second);
+      job.messages.push_back("gamtool: " + job.input + ": the table " + job.output +
+                             " is already that of " + it->second);
       job.failed = true;
     } else {
       to_do.push_back(&job);
@@ -364,7 +372,8 @@ std::size_t line_of(std::string_view bytes, std::size_t offset) {
 }
 
 // The single input file of a command, its output, and the refusal to replace the input.
-bool one_input(const std::string& command, const Options& o, const char* suffix, std::string& output, int& status) {
+bool one_input(const std::string& command, const Options& o, const char* suffix,
+               std::string& output, int& status) {
   if (o.files.size() != 1) {
     status = usage(command, command + " wants one file");
     return false;
@@ -395,7 +404,8 @@ int run_to_s1p(int argc, char** argv) {
   }
   const GamRead read = read_gam(bytes);
   if (read.error != 0) {
-    complain(input + ":" + std::to_string(line_of(bytes, read.error_offset)), std::string(error_name(read.error)));
+    complain(input + ":" + std::to_string(line_of(bytes, read.error_offset)),
+             std::string(error_name(read.error)));
     return kFailed;
   }
   OnePort port;
@@ -448,7 +458,8 @@ int run_plot(int argc, char** argv) {
     std::fputs(kPlotHelp, stdout);
     return kSuccess;
   }
-  if (o.output == "-") return usage("plot", "plot writes a file: name it with -o CHART.svg, .png or .pdf");
+  if (o.output == "-")
+    return usage("plot", "plot writes a file: name it with -o CHART.svg, .png or .pdf");
   std::string output, bytes, error;
   if (!one_input("plot", o, ".svg", output, status)) return status;
   if (picture_format_of(output) == PictureFormat::kUnknown) {

@@ -13,7 +13,9 @@ namespace gamtool {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void fail(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
 
 int memory_file() {
   int fd = memfd_create("gamtool-input", MFD_CLOEXEC);

@@ -17,10 +17,12 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-void colour(cairo_t* cr, Rgb c, double alpha = 1) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha); }
+void colour(cairo_t* cr, Rgb c, double alpha = 1) {
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
+}
 
-void text_at(cairo_t* cr, double x, double y, const std::string& text, double size, double align_x = 0,
-             double align_y = 0) {
+void text_at(cairo_t* cr, double x, double y, const std::string& text, double size,
+             double align_x = 0, double align_y = 0) {
   cairo_set_font_size(cr, size);
   cairo_text_extents_t e;
   cairo_text_extents(cr, text.c_str(), &e);
@@ -83,7 +85,8 @@ void draw_smith(cairo_t* cr, const ChartLayout& l, const Sweep& sweep) {
       text_at(cr, p.x, p.y, (s > 0 ? "+j" : "\xE2\x88\x92j") + tick_text(x), 10, 0.5, 0.5);
     }
   }
-  text_at(cr, cx, cy + rad + 38, "Smith chart, Z0 = " + number_text(sweep.reference) + " \xCE\xA9", 13, 0.5, 0.5);
+  text_at(cr, cx, cy + rad + 38, "Smith chart, Z0 = " + number_text(sweep.reference) + " \xCE\xA9",
+          13, 0.5, 0.5);
 
   if (sweep.points.empty()) return;
   // The sweep, joined in frequency order, a dot per record.
@@ -91,8 +94,10 @@ void draw_smith(cairo_t* cr, const ChartLayout& l, const Sweep& sweep) {
   cairo_set_line_width(cr, 1.4);
   for (std::size_t i = 0; i < sweep.points.size(); ++i) {
     const Point2 p = smith_point(l, sweep.points[i].gamma_re, sweep.points[i].gamma_im);
-    if (i == 0) cairo_move_to(cr, p.x, p.y);
-    else cairo_line_to(cr, p.x, p.y);
+    if (i == 0)
+      cairo_move_to(cr, p.x, p.y);
+    else
+      cairo_line_to(cr, p.x, p.y);
   }
   cairo_stroke(cr);
   for (const SweepPoint& s : sweep.points) {
@@ -111,7 +116,8 @@ void draw_smith(cairo_t* cr, const ChartLayout& l, const Sweep& sweep) {
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     colour(cr, c);
-    text_at(cr, p.x + 9, p.y - 9, std::string(which) + " " + number_text(s.frequency) + " MHz", 12, 0, 0.5);
+    text_at(cr, p.x + 9, p.y - 9, std::string(which) + " " + number_text(s.frequency) + " MHz", 12,
+            0, 0.5);
   };
   mark(sweep.points.front(), kFirstColour, "first");
   if (sweep.points.size() > 1) mark(sweep.points.back(), kLastColour, "last");
@@ -154,7 +160,8 @@ void draw_panel(cairo_t* cr, const ChartLayout& l, const Sweep& sweep) {
   cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, l.panel_left, l.panel_top, l.panel_width, l.panel_height);
   cairo_stroke(cr);
-  text_at(cr, l.panel_left + l.panel_width / 2, l.panel_top + l.panel_height + 32, "frequency (MHz)", 12, 0.5, 0);
+  text_at(cr, l.panel_left + l.panel_width / 2, l.panel_top + l.panel_height + 32,
+          "frequency (MHz)", 12, 0.5, 0);
   cairo_save(cr);
   cairo_translate(cr, l.panel_left - 62, l.panel_top + l.panel_height / 2);
   cairo_rotate(cr, -kPi / 2);
@@ -168,8 +175,10 @@ void draw_panel(cairo_t* cr, const ChartLayout& l, const Sweep& sweep) {
     for (std::size_t i = 0; i < sweep.points.size(); ++i) {
       const SweepPoint& s = sweep.points[i];
       const Point2 p = panel_point(l, fa, va, s.frequency, resistance ? s.r : s.x);
-      if (i == 0) cairo_move_to(cr, p.x, p.y);
-      else cairo_line_to(cr, p.x, p.y);
+      if (i == 0)
+        cairo_move_to(cr, p.x, p.y);
+      else
+        cairo_line_to(cr, p.x, p.y);
     }
     cairo_stroke(cr);
     for (const SweepPoint& s : sweep.points) {
@@ -204,8 +213,10 @@ void draw_page(cairo_t* cr, const ChartLayout& l, const Sweep& sweep, const std:
   std::string note;
   if (!sweep.left_out.empty()) {
     note = "left out, kelvor cannot convert them: ";
-    for (std::size_t i = 0; i < sweep.left_out.size() && i < 6; ++i) note += (i ? "; " : "") + sweep.left_out[i];
-    if (sweep.left_out.size() > 6) note += "; and " + std::to_string(sweep.left_out.size() - 6) + " more";
+    for (std::size_t i = 0; i < sweep.left_out.size() && i < 6; ++i)
+      note += (i ? "; " : "") + sweep.left_out[i];
+    if (sweep.left_out.size() > 6)
+      note += "; and " + std::to_string(sweep.left_out.size() - 6) + " more";
   }
   if (!sweep.reading_end.empty()) note += (note.empty() ? "" : ". ") + sweep.reading_end;
   if (!note.empty()) {
@@ -227,18 +238,25 @@ PictureFormat picture_format_of(const std::string& path) {
   return PictureFormat::kUnknown;
 }
 
-bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string& path, std::string& error) {
+bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string& path,
+                std::string& error) {
   const ChartLayout layout;
   const PictureFormat format = picture_format_of(path);
   cairo_surface_t* surface = nullptr;
   switch (format) {
-    case PictureFormat::kSvg: surface = cairo_svg_surface_create(path.c_str(), layout.width, layout.height); break;
-    case PictureFormat::kPdf: surface = cairo_pdf_surface_create(path.c_str(), layout.width, layout.height); break;
+    case PictureFormat::kSvg:
+      surface = cairo_svg_surface_create(path.c_str(), layout.width, layout.height);
+      break;
+    case PictureFormat::kPdf:
+      surface = cairo_pdf_surface_create(path.c_str(), layout.width, layout.height);
+      break;
     case PictureFormat::kPng:
       surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(layout.width),
                                            static_cast<int>(layout.height));
       break;
-    case PictureFormat::kUnknown: error = "the picture's name ends in neither .svg, .png nor .pdf"; return false;
+    case PictureFormat::kUnknown:
+      error = "the picture's name ends in neither .svg, .png nor .pdf";
+      return false;
   }
   cairo_t* cr = cairo_create(surface);
   draw_page(cr, layout, sweep, title);

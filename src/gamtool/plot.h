@@ -15,7 +15,8 @@ PictureFormat picture_format_of(const std::string& path);
 
 // Draws the sweep into the file; title names the source.  False with the
 // reason when the file cannot be written.
-bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string& path, std::string& error);
+bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string& path,
+                std::string& error);
 
 // The colours of the marks, for tests that find them in the picture (0 to 255).
 struct Rgb {

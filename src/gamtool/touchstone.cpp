@@ -25,9 +25,13 @@ std::vector<std::string_view> tokens_of(std::string_view line) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == ',')) ++i;
+    while (i < line.size() &&
+           (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == ','))
+      ++i;
     const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != ',') ++i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+           line[i] != ',')
+      ++i;
     if (i > start) tokens.push_back(line.substr(start, i - start));
   }
   return tokens;
@@ -82,17 +86,21 @@ class Parser {
       }
       last_line_ = line_number;
       if (ended_) return fail("data after [End]");
-      bool ok = tokens[0][0] == '#' ? option_line(line) : tokens[0][0] == '[' ? keyword(line) : data(tokens);
+      bool ok = tokens[0][0] == '#'   ? option_line(line)
+                : tokens[0][0] == '[' ? keyword(line)
+                                      : data(tokens);
       if (!ok) return false;
       if (end == text.size()) break;
     }
     // What the whole file lacks is reported at its last line.
     line_ = last_line_;
-    if (version2_ && !in_network_data_ && !ended_) return fail("no [Network Data] in a Touchstone 2.0 file");
-    if (!pending_.empty()) return fail("the last point has " + std::to_string(pending_.size()) + " of its 3 numbers");
+    if (version2_ && !in_network_data_ && !ended_)
+      return fail("no [Network Data] in a Touchstone 2.0 file");
+    if (!pending_.empty())
+      return fail("the last point has " + std::to_string(pending_.size()) + " of its 3 numbers");
     if (expected_points_ >= 0 && static_cast<long>(port_.points.size()) != expected_points_) {
-      return fail("[Number of Frequencies] says " + std::to_string(expected_points_) + " but the file has " +
-                  std::to_string(port_.points.size()));
+      return fail("[Number of Frequencies] says " + std::to_string(expected_points_) +
+                  " but the file has " + std::to_string(port_.points.size()));
     }
     port_.reference_ohms = options_.reference.single;
     return true;
@@ -113,17 +121,28 @@ class Parser {
     const std::vector<std::string_view> tokens = tokens_of(line);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const std::string t = upper(tokens[i]);
-      if (t == "HZ") options_.unit_hz = 1;
-      else if (t == "KHZ") options_.unit_hz = 1e3;
-      else if (t == "MHZ") options_.unit_hz = 1e6;
-      else if (t == "GHZ") options_.unit_hz = 1e9;
-      else if (t == "S") options_.parameter = Parameter::kS;
-      else if (t == "Y") options_.parameter = Parameter::kY;
-      else if (t == "Z") options_.parameter = Parameter::kZ;
-      else if (t == "H" || t == "G") return fail(t + " parameters belong to two-port files");
-      else if (t == "MA") options_.format = Format::kMA;
-      else if (t == "DB") options_.format = Format::kDB;
-      else if (t == "RI") options_.format = Format::kRI;
+      if (t == "HZ")
+        options_.unit_hz = 1;
+      else if (t == "KHZ")
+        options_.unit_hz = 1e3;
+      else if (t == "MHZ")
+        options_.unit_hz = 1e6;
+      else if (t == "GHZ")
+        options_.unit_hz = 1e9;
+      else if (t == "S")
+        options_.parameter = Parameter::kS;
+      else if (t == "Y")
+        options_.parameter = Parameter::kY;
+      else if (t == "Z")
+        options_.parameter = Parameter::kZ;
+      else if (t == "H" || t == "G")
+        return fail(t + " parameters belong to two-port files");
+      else if (t == "MA")
+        options_.format = Format::kMA;
+      else if (t == "DB")
+        options_.format = Format::kDB;
+      else if (t == "RI")
+        options_.format = Format::kRI;
       else if (t == "R") {
         if (i + 1 == tokens.size() || !number_of(tokens[i + 1], options_.reference)) {
           return fail("the option R wants a number");
@@ -142,37 +161,44 @@ class Parser {
     const std::string name = upper(line.substr(open + 1, close - open - 1));
     const std::vector<std::string_view> args = tokens_of(line.substr(close + 1));
     if (!version_seen_ && name != "VERSION") return fail("[" + name + "] before [Version]");
-    if (in_network_data_ && name != "END" && name != "NOISE DATA") return fail("[" + name + "] inside [Network Data]");
+    if (in_network_data_ && name != "END" && name != "NOISE DATA")
+      return fail("[" + name + "] inside [Network Data]");
     if (name == "VERSION") {
-      if (version_seen_ || !port_.points.empty() || options_seen_) return fail("[Version] must come first");
-      if (args.empty() || (args[0] != "2.0" && args[0] != "2.1")) return fail("unsupported Touchstone version");
+      if (version_seen_ || !port_.points.empty() || options_seen_)
+        return fail("[Version] must come first");
+      if (args.empty() || (args[0] != "2.0" && args[0] != "2.1"))
+        return fail("unsupported Touchstone version");
       version_seen_ = version2_ = true;
     } else if (name == "NUMBER OF PORTS") {
       long ports = args.empty() ? 0 : std::strtol(std::string(args[0]).c_str(), nullptr, 10);
-      if (ports != 1) return fail("a file of " + (args.empty() ? std::string("?") : std::string(args[0])) +
-                                  " ports: gamtool reads one-port files only");
+      if (ports != 1)
+        return fail("a file of " + (args.empty() ? std::string("?") : std::string(args[0])) +
+                    " ports: gamtool reads one-port files only");
       ports_seen_ = true;
     } else if (name == "NUMBER OF FREQUENCIES") {
       Number n{};
-      if (args.empty() || !number_of(args[0], n) || n.value < 0) return fail("[Number of Frequencies] wants a count");
+      if (args.empty() || !number_of(args[0], n) || n.value < 0)
+        return fail("[Number of Frequencies] wants a count");
       expected_points_ = static_cast<long>(n.value);
     } else if (name == "NUMBER OF NOISE FREQUENCIES" || name == "NOISE DATA") {
       return fail("noise data: gamtool reads one-port network data only");
     } else if (name == "TWO-PORT DATA ORDER") {
       return fail("[Two-Port Data Order]: gamtool reads one-port files only");
     } else if (name == "REFERENCE") {
-      if (args.size() != 1 || !number_of(args[0], reference_)) return fail("[Reference] wants one impedance");
+      if (args.size() != 1 || !number_of(args[0], reference_))
+        return fail("[Reference] wants one impedance");
       has_reference_ = true;
     } else if (name == "NETWORK DATA") {
-      if (!options_seen_) return fail("no option line: a Touchstone 2.0 file needs one before [Network Data]");
+      if (!options_seen_)
+        return fail("no option line: a Touchstone 2.0 file needs one before [Network Data]");
       if (!ports_seen_) return fail("no [Number of Ports] before [Network Data]");
       if (has_reference_) options_.reference = reference_;
       in_network_data_ = true;
     } else if (name == "END") {
       in_network_data_ = false;
       ended_ = true;
-    } else if (name == "MATRIX FORMAT" || name == "MIXED-MODE ORDER" || name == "BEGIN INFORMATION" ||
-               name == "END INFORMATION") {
+    } else if (name == "MATRIX FORMAT" || name == "MIXED-MODE ORDER" ||
+               name == "BEGIN INFORMATION" || name == "END INFORMATION") {
       // Nothing that a one-port file needs.
     } else {
       return fail("unknown keyword [" + name + "]");
@@ -183,8 +209,10 @@ class Parser {
   bool data(const std::vector<std::string_view>& tokens) {
     if (version2_ && !in_network_data_) return fail("data outside [Network Data]");
     if (!version2_ && tokens.size() != 3) {
-      if (tokens.size() == 9) return fail("two-port data (9 numbers a line): gamtool reads one-port files only");
-      if (tokens.size() == 5) return fail("noise data (5 numbers a line): gamtool reads one-port files only");
+      if (tokens.size() == 9)
+        return fail("two-port data (9 numbers a line): gamtool reads one-port files only");
+      if (tokens.size() == 5)
+        return fail("noise data (5 numbers a line): gamtool reads one-port files only");
       return fail("a one-port data line has 3 numbers, this one " + std::to_string(tokens.size()));
     }
     for (std::string_view t : tokens) {
@@ -205,10 +233,13 @@ class Parser {
     const Number& b = pending_[2];
     ReflectionPoint p{};
     // Values taken over as they are become the single nearest to their text.
-    p.frequency_mhz = options_.unit_hz == 1e6 ? f.single : static_cast<float>(f.value * options_.unit_hz / 1e6);
+    p.frequency_mhz =
+        options_.unit_hz == 1e6 ? f.single : static_cast<float>(f.value * options_.unit_hz / 1e6);
     constexpr double kDegree = std::numbers::pi / 180;
     if (options_.parameter == Parameter::kS && options_.format != Format::kRI) {
-      p.magnitude = options_.format == Format::kMA ? a.single : static_cast<float>(std::pow(10.0, a.value / 20));
+      p.magnitude = options_.format == Format::kMA
+                        ? a.single
+                        : static_cast<float>(std::pow(10.0, a.value / 20));
       p.angle_degrees = b.single;
     } else {
       std::complex<double> v;
@@ -232,7 +263,8 @@ class Parser {
       // A real reflection is at angle 0, never at -0.
       p.angle_degrees = static_cast<float>(std::arg(gamma) / kDegree) + 0.0f;
     }
-    if (!std::isfinite(p.frequency_mhz) || !std::isfinite(p.magnitude) || !std::isfinite(p.angle_degrees)) {
+    if (!std::isfinite(p.frequency_mhz) || !std::isfinite(p.magnitude) ||
+        !std::isfinite(p.angle_degrees)) {
       return fail("a value beyond the range of a single");
     }
     port_.points.push_back(p);

@@ -45,7 +45,8 @@ int open_beneath(const std::string& relative, int flags, mode_t mode) {
 enum class Lookup { kFound, kMissing, kFailed };
 
 // Finds the host name of one canonical component in a directory.
-Lookup find_entry(const std::string& directory, std::string_view component, std::string& host_name) {
+Lookup find_entry(const std::string& directory, std::string_view component,
+                  std::string& host_name) {
   int fd = open_beneath(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Lookup::kMissing : Lookup::kFailed;
   DIR* dir = fdopendir(fd);
@@ -91,8 +92,8 @@ const char* reserved_device(std::string_view component) {
 
 struct Resolved {
   Condition condition = Condition::kOk;
-  std::string relative;     // host path below the start folder, when found
-  std::string missing;      // the canonical last component, when it does not exist
+  std::string relative;  // host path below the start folder, when found
+  std::string missing;   // the canonical last component, when it does not exist
   const char* device = nullptr;
 };
 
@@ -105,7 +106,8 @@ Resolved resolve(std::string_view path) {
     if (i >= path.size()) {
       // The path ends in a separator, so it names a folder: no file to open.
       // When there is no such folder, a directory of the path is missing.
-      r.condition = directory.empty() || is_folder(directory) ? Condition::kDenied : Condition::kPathNotFound;
+      r.condition =
+          directory.empty() || is_folder(directory) ? Condition::kDenied : Condition::kPathNotFound;
       return r;
     }
     std::size_t end = i;
@@ -213,7 +215,7 @@ OpenedFile describe(int fd) {
   OpenedFile f;
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) {
     f.condition = Condition::kOther;
     close(fd);
@@ -260,7 +262,7 @@ OpenedFile open_for_reading(std::string_view path) {
   if (r.condition != Condition::kOk) return failed(r.condition);
   int fd = open_beneath(r.relative, O_RDONLY | kOpenFlags, 0);
   if (fd < 0) return failed(open_condition(errno));
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     return failed(Condition::kDenied);
@@ -295,7 +297,7 @@ enum class Waiting : unsigned char { kUnknown, kNever, kMay, kMayWritten };
 }  // namespace
 
 std::uint64_t bytes_after_position(int handle) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   const off_t at = lseek(handle, 0, SEEK_CUR);
   if (at < 0 || at >= st.st_size) return 0;
@@ -310,7 +312,7 @@ Waiting g_waiting[kKnownHandles];
 Waiting waiting_of(int handle) {
   Waiting* known = handle >= 0 && handle < kKnownHandles ? &g_waiting[handle] : nullptr;
   if (known != nullptr && *known != Waiting::kUnknown) return *known;
-  struct stat st{};
+  struct stat st {};
   Waiting w = Waiting::kNever;
   if (fstat(handle, &st) == 0 &&
       (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(handle)))) {
@@ -344,9 +346,10 @@ void wait_for_room(int handle) {
   if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN)) check_pending_signal();
 }
 
-// One read, retried while it is interrupted; act_on_signals calls check_pending_signal after it and at each
-// interruption.
-IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device, bool act_on_signals) {
+// One read, retried while it is interrupted; act_on_signals calls check_pending_signal after it and
+// at each interruption.
+IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device,
+                   bool act_on_signals) {
   for (;;) {
     ssize_t n = read(handle, buffer, size);
     if (n >= 0) {
@@ -444,7 +447,8 @@ bool set_serial_line(int handle, std::string_view options) {
   auto number = [&](long& out) {
     std::size_t start = i;
     out = 0;
-    while (i < options.size() && options[i] >= '0' && options[i] <= '9' && out < 1000000) out = out * 10 + (options[i++] - '0');
+    while (i < options.size() && options[i] >= '0' && options[i] <= '9' && out < 1000000)
+      out = out * 10 + (options[i++] - '0');
     return i > start;
   };
   long speed = 0, data = 8, stop = 1;

@@ -19,24 +19,24 @@ namespace kelvor::platform {
 
 enum class Condition : std::uint8_t {
   kOk,
-  kFileNotFound,      // the last component does not exist
-  kPathNotFound,      // a directory of the path does not exist
-  kNoHandles,         // EMFILE, ENFILE
-  kDenied,            // EACCES, EPERM, EISDIR, a directory opened for reading
-  kSharing,           // a lock or sharing violation, ETXTBSY
-  kCreateNoRoom,      // creating: the directory has no room for a new entry
-  kCreateDenied,      // creating: denied otherwise
-  kCreateFailed,      // creating: any other failure
-  kShortWrite,        // the system takes no more bytes (ENOSPC, EDQUOT, EFBIG)
-  kOther,             // any other failure
-  kNoMemory,          // ENOMEM: the system has no memory for it
+  kFileNotFound,  // the last component does not exist
+  kPathNotFound,  // a directory of the path does not exist
+  kNoHandles,     // EMFILE, ENFILE
+  kDenied,        // EACCES, EPERM, EISDIR, a directory opened for reading
+  kSharing,       // a lock or sharing violation, ETXTBSY
+  kCreateNoRoom,  // creating: the directory has no room for a new entry
+  kCreateDenied,  // creating: denied otherwise
+  kCreateFailed,  // creating: any other failure
+  kShortWrite,    // the system takes no more bytes (ENOSPC, EDQUOT, EFBIG)
+  kOther,         // any other failure
+  kNoMemory,      // ENOMEM: the system has no memory for it
   // Device failures, which become run-time errors without asking the user.
-  kWriteProtected,    // EROFS
-  kNoSuchUnit,        // ENXIO, ENODEV
-  kDriveNotReady,     // ENOMEDIUM
-  kUnknownMedium,     // EMEDIUMTYPE
+  kWriteProtected,      // EROFS
+  kNoSuchUnit,          // ENXIO, ENODEV
+  kDriveNotReady,       // ENOMEDIUM
+  kUnknownMedium,       // EMEDIUMTYPE
   kCharDeviceNotReady,  // ETIMEDOUT on a character device
-  kDeviceFailure,     // EIO and any other failure of a device
+  kDeviceFailure,       // EIO and any other failure of a device
 };
 
 bool is_device_failure(Condition c);

@@ -125,7 +125,8 @@ int walk_beneath(int folder, std::string_view path, int flags, mode_t mode) {
       // Creating never follows a link; a name with a separator after it
       // cannot be created.
       if (c.folder && (flags & O_CREAT)) return fail(EISDIR);
-      fd = openat(walked.current(), c.name.c_str(), flags | O_NOFOLLOW | (c.folder ? O_DIRECTORY : 0), mode);
+      fd = openat(walked.current(), c.name.c_str(),
+                  flags | O_NOFOLLOW | (c.folder ? O_DIRECTORY : 0), mode);
       if (fd >= 0) return fd;
       if (flags & (O_NOFOLLOW | O_EXCL)) return -1;
     }
@@ -165,7 +166,8 @@ int open_beneath_folder(int folder, std::string_view path, int flags, mode_t mod
       // walk then says EPERM too.  Any other answer shows that a filter
       // refused openat2 itself.
       int walked = walk_beneath(folder, path, flags, mode);
-      if (walked >= 0 || (errno != EPERM && errno != EINTR)) g_openat2_refused.store(true, std::memory_order_relaxed);
+      if (walked >= 0 || (errno != EPERM && errno != EINTR))
+        g_openat2_refused.store(true, std::memory_order_relaxed);
       return walked;
     }
   }

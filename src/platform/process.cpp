@@ -14,7 +14,8 @@ const char* const* environment() { return environ; }
 
 unsigned usable_processors() {
   cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
   const unsigned machine = std::thread::hardware_concurrency();
   return machine == 0 ? 1 : machine;
 }

@@ -33,15 +33,19 @@ void ReadAhead::start() {
   }
 }
 
-bool ReadAhead::room_for_more(std::uint64_t read) const { return read - taken_ <= kBlocks - kRefill; }
+bool ReadAhead::room_for_more(std::uint64_t read) const {
+  return read - taken_ <= kBlocks - kRefill;
+}
 
 void ReadAhead::read_blocks() {
   for (std::uint64_t read = 0;; ++read) {
-    if (read - taken_ == kBlocks) room_.wait_until([&] { return stopping_ || room_for_more(read); });
+    if (read - taken_ == kBlocks)
+      room_.wait_until([&] { return stopping_ || room_for_more(read); });
     if (stopping_) return;
     // The slot is the thread's own until read_ moves past it.
     const unsigned slot = static_cast<unsigned>(read % kBlocks);
-    const IoResult r = read_block_quietly(handle_, bytes_.get() + slot * block_size_, block_size_, false);
+    const IoResult r =
+        read_block_quietly(handle_, bytes_.get() + slot * block_size_, block_size_, false);
     results_[slot] = r;
     read_ = read + 1;
     const bool last = r.condition != Condition::kOk || r.count == 0;

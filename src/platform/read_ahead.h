@@ -48,10 +48,11 @@ class ReadAhead {
   std::unique_ptr<unsigned char[]> bytes_;  // kBlocks blocks, a ring
   IoResult results_[kBlocks];
   // The ring's two ends, each moved by its own side (see platform/wakeup.h).
-  std::atomic<std::uint64_t> read_{0}, taken_{0};  // blocks read by the thread, taken by the program
-  std::atomic<bool> ended_{false};                 // the thread has read its last block
+  // blocks read by the thread, taken by the program
+  std::atomic<std::uint64_t> read_{0}, taken_{0};
+  std::atomic<bool> ended_{false};  // the thread has read its last block
   std::atomic<bool> stopping_{false};
-  Wakeup room_, ready_;  // the thread waits for room, the program for a block
+  Wakeup room_, ready_;   // the thread waits for room, the program for a block
   bool started_ = false;  // the program's own
   std::thread thread_;
 };

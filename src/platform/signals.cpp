@@ -66,7 +66,8 @@ void drain_wakeup() {
 // continued.  (A process group that no shell looks after is not stopped.)
 void stop_process() {
   lend_terminal();
-  struct sigaction dfl{}, own{};
+  struct sigaction dfl {
+  }, own{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &own);
@@ -75,7 +76,7 @@ void stop_process() {
 }
 
 void install(int signal, void (*handler)(int), int flags) {
-  struct sigaction a{};
+  struct sigaction a {};
   a.sa_handler = handler;
   sigemptyset(&a.sa_mask);
   a.sa_flags = flags;
@@ -83,8 +84,8 @@ void install(int signal, void (*handler)(int), int flags) {
 }
 
 // Signals whose default action ends the process, besides the crashes.
-constexpr int kTerminating[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
-                                SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kTerminating[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 }  // namespace
 
@@ -145,7 +146,7 @@ int signal_wakeup_handle() { return g_wakeup[0]; }
 void die_by_signal(int signal) {
   restore_terminal();
   put_back_unread_stdin();
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigaction(signal, &dfl, nullptr);
   sigset_t set;

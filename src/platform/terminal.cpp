@@ -21,8 +21,8 @@ bool g_stdin_console = false;
 bool g_stdout_console = false;
 int g_columns = 80;
 int g_screen_columns = 80;
-int g_screen = -1;         // where the screen's bytes go
-int g_keyboard = -1;       // the terminal keys are read from
+int g_screen = -1;    // where the screen's bytes go
+int g_keyboard = -1;  // the terminal keys are read from
 bool g_have_saved = false;
 termios g_saved{};
 termios g_keyboard_raw{};
@@ -75,7 +75,7 @@ void write_all(int fd, std::string_view bytes) {
 unsigned terminal_of(int fd) {
   unsigned device = 0;
   if (ioctl(fd, TIOCGDEV, &device) == 0) return device;
-  struct stat st{};
+  struct stat st {};
   return fstat(fd, &st) == 0 ? static_cast<unsigned>(st.st_rdev) : 0;
 }
 
@@ -103,7 +103,7 @@ const termios& keyboard_resting_mode() {
 void init_console() {
   g_stdin_console = isatty(STDIN_FILENO);
   g_stdout_console = isatty(STDOUT_FILENO);
-  struct stat in{};
+  struct stat in {};
   if (!g_stdin_console && fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode)) {
     off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
     g_stdin_blocks = at >= 0;
@@ -127,7 +127,8 @@ void init_console() {
     if (g_screen < 0) g_screen = STDIN_FILENO;
   }
   winsize ws{};
-  if (g_screen >= 0 && ioctl(g_screen, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) g_screen_columns = ws.ws_col;
+  if (g_screen >= 0 && ioctl(g_screen, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+    g_screen_columns = ws.ws_col;
   if (g_stdout_console) g_columns = g_screen_columns > 254 ? 254 : g_screen_columns;
 }
 
@@ -158,7 +159,8 @@ void leave_raw_mode() {
 
 bool hold_raw_mode(int handle) {
   termios t{};
-  if (tcgetattr(handle, &t) != 0) return errno == ENOTTY || errno == EINVAL;  // not a terminal: nothing to do
+  if (tcgetattr(handle, &t) != 0)
+    return errno == ENOTTY || errno == EINVAL;  // not a terminal: nothing to do
   const unsigned terminal = terminal_of(handle);
   termios found = t;
   if (const Hold* other = hold_of(terminal)) {
@@ -184,7 +186,7 @@ void release_raw_mode(int handle) {
   for (Hold& h : g_holds) {
     if (h.handle != handle) continue;
     h.handle = -1;
-    if (hold_of(h.terminal) != nullptr) return;  // another channel keeps it raw
+    if (hold_of(h.terminal) != nullptr) return;              // another channel keeps it raw
     if (g_raw && h.terminal == g_keyboard_terminal) return;  // a line is being read
     set_mode(handle, h.found);
     return;
@@ -246,7 +248,9 @@ int read_stdin_byte() {
     }
   }
   const unsigned char byte = static_cast<unsigned char>(g_stdin_buffer[g_stdin_pos++]);
-  if (g_stdin_blocks) g_stdin_resume.store(g_stdin_resume.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (g_stdin_blocks)
+    g_stdin_resume.store(g_stdin_resume.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
   return byte;
 }
 

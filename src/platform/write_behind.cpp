@@ -26,7 +26,9 @@ WriteBehind::~WriteBehind() {
   thread_.join();
 }
 
-bool WriteBehind::stretch_waiting(std::uint64_t written) const { return queued_ - written >= kStretch; }
+bool WriteBehind::stretch_waiting(std::uint64_t written) const {
+  return queued_ - written >= kStretch;
+}
 
 void WriteBehind::put(const void* bytes, std::size_t size) {
   const std::uint64_t queued = queued_.load(std::memory_order_relaxed);
@@ -55,13 +57,16 @@ void WriteBehind::write_blocks() {
     // stretch waits again, or a settle or the end asks for the rest.
     if (queued_ == written) {
       if (stopping_) return;
-      work_.wait_until([&] { return stopping_ || (queued_ != written && (settling_ || stretch_waiting(written))); });
+      work_.wait_until([&] {
+        return stopping_ || (queued_ != written && (settling_ || stretch_waiting(written)));
+      });
       continue;
     }
     // The slot is the thread's own until written_ moves past it.
     const unsigned slot = static_cast<unsigned>(written % kBlocks);
     if (!failed_) {
-      const IoResult r = write_block(handle_, bytes_.get() + slot * block_size_, sizes_[slot], false);
+      const IoResult r =
+          write_block(handle_, bytes_.get() + slot * block_size_, sizes_[slot], false);
       outcome_ = {r, sizes_[slot]};
       if (r.condition != Condition::kOk || r.count != sizes_[slot]) failed_ = true;
     }

@@ -56,7 +56,8 @@ class WriteBehind {
   Outcome outcome_;  // the thread's until written_ reaches queued_
   std::atomic<bool> failed_{false};
   std::atomic<bool> settling_{false}, stopping_{false};
-  Wakeup room_, work_, settled_;  // the program waits for room, the thread for work, a settle for the end
+  // the program waits for room, the thread for work, a settle for the end
+  Wakeup room_, work_, settled_;
   std::thread thread_;
 };
 

@@ -25,7 +25,8 @@ bool cut_answer(std::string_view line, std::string& text) {
   }
   // Up to a comma, trailing blanks removed; a comma starts a second text.
   std::size_t comma = line.find(',', i);
-  std::string_view t = line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
+  std::string_view t =
+      line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
   text.assign(t);
   return comma == std::string_view::npos;

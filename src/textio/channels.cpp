@@ -37,13 +37,16 @@ constexpr DeviceName kDevices[] = {
     {"PIPE", kPipeDevice, false, false},
 };
 
-unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+unsigned char upper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
 
 const DeviceName* device_of(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return nullptr;
   for (const DeviceName& d : kDevices) {
     bool same = true;
-    for (int i = 0; i < 4; ++i) same = same && upper(static_cast<unsigned char>(name[i])) == d.name[i];
+    for (int i = 0; i < 4; ++i)
+      same = same && upper(static_cast<unsigned char>(name[i])) == d.name[i];
     if (same) return &d;
   }
   return nullptr;
@@ -106,12 +109,15 @@ void write_out(Channel& channel, const unsigned char* bytes, std::size_t size) {
     }
     settle_writes(channel);
   }
-  check_write_out(channel, platform::write_block(channel.handle, bytes, size, channel.char_device), size);
+  check_write_out(channel, platform::write_block(channel.handle, bytes, size, channel.char_device),
+                  size);
 }
 
-void open_device_channel(const DeviceName& d, std::string_view name, std::uint8_t number, std::uint8_t mode) {
+void open_device_channel(const DeviceName& d, std::string_view name, std::uint8_t number,
+                         std::uint8_t mode) {
   if (d.number == kPipeDevice) raise_error(kFeatureRemoved);
-  if ((mode == kInputMode && !d.input) || (mode == kOutputMode && !d.output)) raise_error(kBadFileMode);
+  if ((mode == kInputMode && !d.input) || (mode == kOutputMode && !d.output))
+    raise_error(kBadFileMode);
   std::string_view options = name.substr(5);
   auto channel = std::make_unique<Channel>();
   channel->number = number;
@@ -125,20 +131,32 @@ void open_device_channel(const DeviceName& d, std::string_view name, std::uint8_
   switch (d.number) {
     case kCom1Device: node = "/dev/ttyS0"; break;
     case kCom2Device: node = "/dev/ttyS1"; break;
-    case kLpt1Device: node = "/dev/lp0"; fallback = "/dev/usb/lp0"; break;
-    case kLpt2Device: node = "/dev/lp1"; fallback = "/dev/usb/lp1"; break;
-    case kLpt3Device: node = "/dev/lp2"; fallback = "/dev/usb/lp2"; break;
+    case kLpt1Device:
+      node = "/dev/lp0";
+      fallback = "/dev/usb/lp0";
+      break;
+    case kLpt2Device:
+      node = "/dev/lp1";
+      fallback = "/dev/usb/lp1";
+      break;
+    case kLpt3Device:
+      node = "/dev/lp2";
+      fallback = "/dev/usb/lp2";
+      break;
     default: break;
   }
   if (d.number <= kLpt1Device) {
     std::size_t b = options.find_first_not_of(' ');
     std::size_t e = options.find_last_not_of(' ');
-    std::string_view trimmed = b == std::string_view::npos ? std::string_view() : options.substr(b, e - b + 1);
-    bool bin = trimmed.size() == 3 && upper(trimmed[0]) == 'B' && upper(trimmed[1]) == 'I' && upper(trimmed[2]) == 'N';
+    std::string_view trimmed =
+        b == std::string_view::npos ? std::string_view() : options.substr(b, e - b + 1);
+    bool bin = trimmed.size() == 3 && upper(trimmed[0]) == 'B' && upper(trimmed[1]) == 'I' &&
+               upper(trimmed[2]) == 'N';
     if (!trimmed.empty() && !bin) raise_error(kBadFileName);
   }
   if (node != nullptr) {
-    if (!platform::device_exists(node) && (fallback == nullptr || !platform::device_exists(fallback))) {
+    if (!platform::device_exists(node) &&
+        (fallback == nullptr || !platform::device_exists(fallback))) {
       raise_error(kDeviceUnavailable);
     }
     if (!platform::device_exists(node)) node = fallback;
@@ -175,10 +193,11 @@ bool conflicts(const Channel& other, std::uint8_t mode) {
 
 void open_file_or_device(std::string_view name, std::uint16_t number, std::int16_t record_length,
                          std::uint16_t mode_word) {
-  // The checks keep their order, since the first failure decides the error: a number word with a high byte,
-  // an empty name.
+  // The checks keep their order, since the first failure decides the error: a number word with a
+  // high byte, an empty name.
   if ((number >> 8) != 0 || name.empty()) raise_error(kBadFileNameOrNumber);
-  // A device name stays as typed; any other name becomes its full path, with no wildcard in its last component.
+  // A device name stays as typed; any other name becomes its full path, with no wildcard in its
+  // last component.
   const DeviceName* device = device_of(name);
   FullPath path;
   if (device == nullptr) {
@@ -197,16 +216,18 @@ void open_file_or_device(std::string_view name, std::uint16_t number, std::int16
   }
   // The same file by its canonical name.
   for (const auto& other : g_table) {
-    if (other && conflicts(*other, mode) && other->full_path == path.text) raise_error(kFileAlreadyOpen);
+    if (other && conflicts(*other, mode) && other->full_path == path.text)
+      raise_error(kFileAlreadyOpen);
   }
-  // Output opens the existing file or creates it, its old content kept until the first write-out; a failure
-  // of the system becomes its run-time error.
-  platform::OpenedFile f =
-      mode == kOutputMode ? platform::open_for_writing(path.text) : platform::open_for_reading(path.text);
+  // Output opens the existing file or creates it, its old content kept until the first write-out; a
+  // failure of the system becomes its run-time error.
+  platform::OpenedFile f = mode == kOutputMode ? platform::open_for_writing(path.text)
+                                               : platform::open_for_reading(path.text);
   if (f.condition != platform::Condition::kOk) map_open_failure(f.condition, mode);
   // The same file by its identity: another spelling, a link.
   for (const auto& other : g_table) {
-    if (other && conflicts(*other, mode) && other->file_device == f.device && other->file_inode == f.inode) {
+    if (other && conflicts(*other, mode) && other->file_device == f.device &&
+        other->file_inode == f.inode) {
       platform::close_handle(f.handle);
       raise_error(kFileAlreadyOpen);
     }
@@ -244,7 +265,8 @@ void open_file_or_device(std::string_view name, std::uint16_t number, std::int16
 
 }  // namespace
 
-void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode) {
+void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length,
+                  std::uint16_t mode) {
   // No memory for a name, a path or a record is no memory for the channel.
   try {
     open_file_or_device(name, number, record_length, mode);
@@ -279,13 +301,13 @@ void read_channel_ahead(Channel& channel) {
 
 platform::IoResult read_channel_block(Channel& channel) {
   if (!channel.read_ahead) {
-    return platform::read_block(channel.handle, channel.buffer.get(), channel.buffer_size, channel.char_device);
+    return platform::read_block(channel.handle, channel.buffer.get(), channel.buffer_size,
+                                channel.char_device);
   }
   platform::IoResult r = channel.read_ahead->take(channel.buffer.get());
   platform::check_pending_signal();
   return r;
 }
-
 
 void flush_channel(Channel& channel) {
   if (channel.mode != kOutputMode || channel.device != kFileChannel) return;
@@ -304,7 +326,8 @@ void flush_channel(Channel& channel) {
 }
 
 void close_channel(Channel& channel) {
-  if (channel.device == kFileChannel && channel.mode == kOutputMode && !channel.char_device) flush_channel(channel);
+  if (channel.device == kFileChannel && channel.mode == kOutputMode && !channel.char_device)
+    flush_channel(channel);
   if (channel.write_behind) settle_writes(channel);
   std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
   gone->read_ahead.reset();  // its thread reads the handle
@@ -331,7 +354,8 @@ namespace {
 // The buffer of a plain file channel takes the bytes, written out whenever it
 // is full and more are to come.  long_in_one_piece: after a write-out, the
 // rest of a text at least a buffer long is written out at once.
-void fill_buffer(Channel& channel, const unsigned char* bytes, std::size_t size, bool long_in_one_piece) {
+void fill_buffer(Channel& channel, const unsigned char* bytes, std::size_t size,
+                 bool long_in_one_piece) {
   while (size > 0) {
     if (channel.position == channel.buffer_size) {
       flush_channel(channel);
@@ -360,7 +384,8 @@ void write_channel_bytes(Channel& channel, std::string_view text) {
       case kConsoleDevice: platform::write_stdout(text); return;
       default: {
         platform::IoResult r = platform::write_block(channel.handle, bytes, size, true);
-        if (r.condition != platform::Condition::kOk || r.count != size) fail_write(channel, r.condition, false);
+        if (r.condition != platform::Condition::kOk || r.count != size)
+          fail_write(channel, r.condition, false);
         return;
       }
     }
@@ -390,7 +415,8 @@ void write_channel_bytes(Channel& channel, std::string_view text) {
 BehindWrites::BehindWrites(Channel& output) : number_(output.number), channel_(&output) {
   if (output.mode != kOutputMode || !output.regular_file || output.write_behind) return;
   try {
-    output.write_behind = std::make_unique<platform::WriteBehind>(output.handle, output.buffer_size);
+    output.write_behind =
+        std::make_unique<platform::WriteBehind>(output.handle, output.buffer_size);
   } catch (const std::exception&) {
     // No thread to be had: the channel writes for itself.
   }
@@ -401,7 +427,8 @@ BehindWrites::~BehindWrites() {
   if (channel == nullptr || !channel->write_behind) return;
   const platform::WriteBehind::Outcome o = channel->write_behind->settle();
   channel->write_behind.reset();
-  if (o.result.condition != platform::Condition::kOk || o.result.count != o.size) remove_channel(*channel);
+  if (o.result.condition != platform::Condition::kOk || o.result.count != o.size)
+    remove_channel(*channel);
 }
 
 // The channel while it is open: a failed write closes it.
@@ -411,7 +438,8 @@ Channel* BehindWrites::live_channel() const {
 
 void BehindWrites::write_lines(std::string_view lines) {
   // Each line is shorter than the buffer: none is written out in one piece.
-  fill_buffer(find_channel(number_), reinterpret_cast<const unsigned char*>(lines.data()), lines.size(), false);
+  fill_buffer(find_channel(number_), reinterpret_cast<const unsigned char*>(lines.data()),
+              lines.size(), false);
 }
 
 void BehindWrites::settle() {
@@ -420,7 +448,8 @@ void BehindWrites::settle() {
 }
 
 void write_channel_line_end(Channel& channel) {
-  bool cr_only = channel.device == kScreenDevice || channel.device == kCom1Device || channel.device == kCom2Device;
+  bool cr_only = channel.device == kScreenDevice || channel.device == kCom1Device ||
+                 channel.device == kCom2Device;
   write_channel_bytes(channel, cr_only ? std::string_view("\r") : std::string_view("\r\n"));
   if (channel.device == kFileChannel && channel.char_device) flush_channel(channel);
 }

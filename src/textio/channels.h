@@ -104,7 +104,8 @@ class BehindWrites {
 };
 
 // Opens a channel; raises its run-time error on failure, leaving no record.
-void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length, std::uint16_t mode);
+void open_channel(std::string_view name, std::uint16_t number, std::int16_t record_length,
+                  std::uint16_t mode);
 namespace channel_detail {
 extern std::unique_ptr<Channel> g_table[256];
 [[noreturn]] void bad_channel();

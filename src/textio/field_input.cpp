@@ -30,8 +30,8 @@ constexpr bool is_ordinary(int b) {
 // The index of the first byte from i on that is not ordinary, or n.
 inline std::size_t ordinary_run_end(const unsigned char* buffer, std::size_t i, std::size_t n) {
 #if defined(__SSE2__)
-  // 16 bytes at a time: a byte up to 20 hex or a comma may end the run.  Most control bytes do; one that
-  // does not is passed over and the search goes on after it.
+  // 16 bytes at a time: a byte up to 20 hex or a comma may end the run.  Most control bytes do; one
+  // that does not is passed over and the search goes on after it.
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i comma = _mm_set1_epi8(',');
   while (i + 16 <= n) {
@@ -116,7 +116,8 @@ int read_byte_slowly(Channel& channel) {
 
 // The byte reader of the field loop: a byte of the buffer is taken at once.
 inline int next_byte(Channel& channel) {
-  if (channel.position < channel.bytes_in_buffer && channel.device == kFileChannel && !channel.exhausted) {
+  if (channel.position < channel.bytes_in_buffer && channel.device == kFileChannel &&
+      !channel.exhausted) {
     unsigned char b = channel.buffer[channel.position];
     if (b != kEndOfFileByte || channel.char_device) {
       ++channel.position;
@@ -150,12 +151,13 @@ struct PlainField {
   std::size_t next;         // the position after its delimiter
 };
 
-// The field that starts at index i of a file channel's buffer of n bytes, when it and its delimiter lie in
-// the buffer in the common shape: blanks, a run of ordinary bytes, then a comma, blanks, or a carriage
-// return, with what belongs to that delimiter also in the buffer.  The field is the run, and reading goes on
-// after the delimiter, just as the byte-wise reading below would leave it.  False for anything else: an
-// empty field, a line feed, tab, zero or end-of-file byte at the end of the run, or a field or delimiter
-// that reaches the end of the buffer (the next block would overwrite the run).
+// The field that starts at index i of a file channel's buffer of n bytes, when it and its delimiter
+// lie in the buffer in the common shape: blanks, a run of ordinary bytes, then a comma, blanks, or
+// a carriage return, with what belongs to that delimiter also in the buffer.  The field is the run,
+// and reading goes on after the delimiter, just as the byte-wise reading below would leave it.
+// False for anything else: an empty field, a line feed, tab, zero or end-of-file byte at the end of
+// the run, or a field or delimiter that reaches the end of the buffer (the next block would
+// overwrite the run).
 inline bool plain_field_at(const Channel& channel, std::size_t i, PlainField& field) {
   const unsigned char* const buffer = channel.buffer.get();
   const std::size_t n = channel.bytes_in_buffer;
@@ -165,10 +167,12 @@ inline bool plain_field_at(const Channel& channel, std::size_t i, PlainField& fi
   const std::size_t start = i;
   i = ordinary_run_end(buffer, i, n);
   if (i == start || i == n) return false;
-  // Step 3: The delimiter at k and what belongs to it.  A byte after blanks that starts the next field is left at
-  //    the position, as the byte-wise reading steps back over it; a 1A hex byte that ends the data is left
-  //    to that reading, which makes the channel exhausted.
-  const auto ends_data = [&](std::size_t j) { return buffer[j] == kEndOfFileByte && !channel.char_device; };
+  // Step 3: The delimiter at k and what belongs to it.  A byte after blanks that starts the next
+  //    field is left at the position, as the byte-wise reading steps back over it; a 1A hex byte
+  //    that ends the data is left to that reading, which makes the channel exhausted.
+  const auto ends_data = [&](std::size_t j) {
+    return buffer[j] == kEndOfFileByte && !channel.char_device;
+  };
   std::size_t k = i;
   if (buffer[k] == ' ') {
     do {
@@ -263,7 +267,8 @@ bool read_plain_record(Channel& channel, std::span<std::string_view> fields) {
   if (channel.device != kFileChannel || channel.exhausted) return false;
   // The end test: a byte waits, and it is not the end-of-file byte.
   std::size_t i = channel.position;
-  if (i >= channel.bytes_in_buffer || (channel.buffer[i] == kEndOfFileByte && !channel.char_device)) return false;
+  if (i >= channel.bytes_in_buffer || (channel.buffer[i] == kEndOfFileByte && !channel.char_device))
+    return false;
   for (std::string_view& text : fields) {
     PlainField plain;
     if (!plain_field_at(channel, i, plain)) return false;

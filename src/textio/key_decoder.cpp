@@ -35,7 +35,8 @@ KeyCode tilde_key(std::string_view parameters) {
   if (parameters == "4" || parameters == "8") return KeyCode::kEnd;
   if (parameters == "2") return KeyCode::kIns;
   if (parameters == "3") return KeyCode::kDel;
-  for (std::string_view f : {"11", "12", "13", "14", "15", "17", "18", "19", "20", "21", "23", "24"}) {
+  for (std::string_view f :
+       {"11", "12", "13", "14", "15", "17", "18", "19", "20", "21", "23", "24"}) {
     if (parameters == f) return KeyCode::kFunction;
   }
   return KeyCode::kRefused;  // PgUp 5, PgDn 6, Ctrl-PgDn 6;5 and the rest
@@ -46,9 +47,7 @@ KeyCode tilde_key(std::string_view parameters) {
 DecodedKeys KeyDecoder::feed(unsigned char byte) {
   DecodedKeys out;
   switch (state_) {
-    case State::kGround:
-      ground(byte, out);
-      break;
+    case State::kGround: ground(byte, out); break;
     case State::kEscape:
       if (byte == '[' || byte == 'O') {
         state_ = byte == '[' ? State::kCsi : State::kSs3;

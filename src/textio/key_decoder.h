@@ -19,12 +19,12 @@
 //   03                                         break
 //   any other byte                             key_of_byte()
 //
-// Every other control sequence is refused, and consumed whole by its grammar so that none of it is ever
-// typed: ESC [ or ESC O, parameter and intermediate bytes 20..3F, one final byte 40..7E (some terminals send
-// modified F1..F4 as ESC O 2 P); ESC [ [ and one byte 20..7E.  A byte that cannot continue a sequence ends
-// it: after a lone ESC it gives Esc and then the byte's own key (ESC a is Esc, then a); inside a longer
-// sequence it gives one refused key and then the byte's own key, so that a break or a new ESC is never
-// swallowed.
+// Every other control sequence is refused, and consumed whole by its grammar so that none of it is
+// ever typed: ESC [ or ESC O, parameter and intermediate bytes 20..3F, one final byte 40..7E (some
+// terminals send modified F1..F4 as ESC O 2 P); ESC [ [ and one byte 20..7E.  A byte that cannot
+// continue a sequence ends it: after a lone ESC it gives Esc and then the byte's own key (ESC a is
+// Esc, then a); inside a longer sequence it gives one refused key and then the byte's own key, so
+// that a break or a new ESC is never swallowed.
 #pragma once
 
 #include <array>
@@ -48,12 +48,13 @@ class KeyDecoder {
   // One byte read from the terminal.
   DecodedKeys feed(unsigned char byte);
 
-  // True while the bytes so far are an incomplete escape sequence.  Only then does the driver wait 50 ms for
-  // a further byte before it calls timeout().
+  // True while the bytes so far are an incomplete escape sequence.  Only then does the driver wait
+  // 50 ms for a further byte before it calls timeout().
   bool pending() const { return state_ != State::kGround; }
 
-  // No further byte came: a lone ESC is the Esc key; an unfinished longer sequence (ESC [, ESC O, ESC [ 1 ;
-  // ...) is a special key the program does not know, refused.  Nothing when no sequence is pending.
+  // No further byte came: a lone ESC is the Esc key; an unfinished longer sequence (ESC [,
+  // ESC O, ESC [ 1 ; ...) is a special key the program does not know, refused.  Nothing when no
+  // sequence is pending.
   DecodedKeys timeout();
 
   // Forgets a pending sequence (the driver discards the keys waiting).
@@ -70,7 +71,8 @@ class KeyDecoder {
   State state_ = State::kGround;
   std::array<char, kMaxParameters> parameters_{};
   std::size_t parameter_length_ = 0;
-  bool unknown_ = false;  // an intermediate byte or too many parameter bytes: refused whatever the final byte
+  // an intermediate byte or too many parameter bytes: refused whatever the final byte
+  bool unknown_ = false;
 };
 
 }  // namespace kelvor

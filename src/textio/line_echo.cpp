@@ -65,7 +65,8 @@ std::string LineEcho::move_to(std::size_t index) {
   return out;
 }
 
-std::string LineEcho::redraw(std::string_view line, std::size_t from, std::size_t old_length, std::size_t cursor) {
+std::string LineEcho::redraw(std::string_view line, std::size_t from, std::size_t old_length,
+                             std::size_t cursor) {
   std::string out;
   // The cells before `from` are the same in the old line and the new.
   line_.assign(line);
@@ -89,7 +90,8 @@ unsigned LineEcho::column_after() const {
 std::string LineEcho::line_end() const {
   // At the end of a line shortened back to a row boundary the cursor already
   // stands at the start of the row below the last column.
-  bool at_row_start = !after_last_ && cursor_ == line_.size() && start_ + cursor_ > 0 && column(cursor_) == 0;
+  bool at_row_start =
+      !after_last_ && cursor_ == line_.size() && start_ + cursor_ > 0 && column(cursor_) == 0;
   return at_row_start ? std::string("\r") : std::string("\r\n");
 }
 

@@ -33,7 +33,8 @@ class LineEcho {
 
   // Redraws the line from index `from` (old_length: the length shown before),
   // then puts the cursor at `cursor`.
-  std::string redraw(std::string_view line, std::size_t from, std::size_t old_length, std::size_t cursor);
+  std::string redraw(std::string_view line, std::size_t from, std::size_t old_length,
+                     std::size_t cursor);
 
   // Puts the cursor at an index of the line last drawn.
   std::string move_to(std::size_t index);

@@ -61,12 +61,14 @@ LineEditor::Result LineEditor::commit() {
   const std::size_t count = waiting_;
   if (count == 0) return Result::kContinue;
   waiting_ = 0;
-  // The length the line would have: insert moves the rest right, overwrite extends it only past its end.
+  // The length the line would have: insert moves the rest right, overwrite extends it only past its
+  // end.
   const std::size_t grown = insert_ ? length_ + count : std::max(length_, cursor_ + count);
   // Too long: the whole group is lost, nothing of it stored.
   if (grown > kMaxLine) return Result::kBeep;
   // Store the group at the cursor and stand after it.
-  if (insert_) std::memmove(line_.data() + cursor_ + count, line_.data() + cursor_, length_ - cursor_);
+  if (insert_)
+    std::memmove(line_.data() + cursor_ + count, line_.data() + cursor_, length_ - cursor_);
   std::memcpy(line_.data() + cursor_, queue_.data(), count);
   length_ = grown;
   cursor_ += count;
@@ -75,11 +77,10 @@ LineEditor::Result LineEditor::commit() {
 
 LineEditor::Result LineEditor::act(Key key) {
   switch (key.code) {
-    case KeyCode::kEnter:
-      insert_ = false;
-      return Result::kEnter;
+    case KeyCode::kEnter: insert_ = false; return Result::kEnter;
     case KeyCode::kBreak:
-      // The answer is discarded; the cursor goes to the end so that "*Break*" follows the whole line.
+      // The answer is discarded; the cursor goes to the end so that "*Break*" follows the whole
+      // line.
       insert_ = false;
       cursor_ = length_;
       return Result::kBreak;
@@ -136,18 +137,13 @@ LineEditor::Result LineEditor::act(Key key) {
       // 1 to 8 blanks into the queue, which the commit in feed() has emptied.
       for (std::size_t n = kTabStop - cursor_ % kTabStop; n > 0; --n) queue(' ');
       return Result::kContinue;
-    case KeyCode::kIns:
-      insert_ = !insert_;
-      return Result::kContinue;
-    case KeyCode::kLineFeed:
-      insert_ = false;
-      return Result::kContinue;
+    case KeyCode::kIns: insert_ = !insert_; return Result::kContinue;
+    case KeyCode::kLineFeed: insert_ = false; return Result::kContinue;
     case KeyCode::kCtrlT:
     case KeyCode::kFunction:
     case KeyCode::kChar:  // handled by feed()
       return Result::kContinue;
-    case KeyCode::kRefused:
-      return Result::kBeep;
+    case KeyCode::kRefused: return Result::kBeep;
   }
   return Result::kBeep;  // a value outside the enumeration is some other special key
 }

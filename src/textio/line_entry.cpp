@@ -1,10 +1,10 @@
 #include "textio/line_entry.h"
 
 #include "errors/run_error.h"
-#include "textio/key_decoder.h"
 #include "platform/terminal.h"
-#include "textio/console_output.h"
 #include "textio/answer.h"
+#include "textio/console_output.h"
+#include "textio/key_decoder.h"
 #include "textio/line_echo.h"
 #include "textio/line_editor.h"
 
@@ -25,7 +25,9 @@ struct Destinations {
 class AnswerReader {
  public:
   explicit AnswerReader(const Destinations& d)
-      : d_(d), echo_(d.stdout_screen ? screen_column() : 0, echo_layout().width, echo_layout().terminal_wraps) {}
+      : d_(d),
+        echo_(d.stdout_screen ? screen_column() : 0, echo_layout().width,
+              echo_layout().terminal_wraps) {}
 
   // Reads keys until Enter; the line as it stands then.
   std::string_view read() {
@@ -116,7 +118,8 @@ class AnswerReader {
       bool ended = apply(keys);
       while (!ended && decoder.pending()) {
         int next = platform::read_keyboard_byte(kEscWaitMs);
-        ended = apply(next < 0 ? decoder.timeout() : decoder.feed(static_cast<unsigned char>(next)));
+        ended =
+            apply(next < 0 ? decoder.timeout() : decoder.feed(static_cast<unsigned char>(next)));
       }
       if (ended) return;
       if (!platform::key_waiting() && !decoder.pending()) {
@@ -174,8 +177,8 @@ std::string ask_line(std::string_view question) {
     }
     set_cutting_answer(false);
     if (accepted) return text;
-    // A refused answer: an empty line, the message of an error if there was one, "Redo from start", then the
-    // question again.
+    // A refused answer: an empty line, the message of an error if there was one, "Redo from start",
+    // then the question again.
     if (error != 0) {
       write_console_line_end();
       write_console_text(error_message(error));

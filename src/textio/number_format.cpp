@@ -18,23 +18,23 @@ constexpr u128 power_of_five(int j) {
   return power;
 }
 
-// A magnitude m * 2^q is first brought to 2^23 <= m < 2^24 (a subnormal by shifting m up and q down), so that
-// 10^e <= 2^(q+23) <= |v| < 2^(q+24) < 2 * 10^(e+1) for e = decimal_exponent(q): the first digit stands for
-// 10^e or 10^(e+1).  The seven digits rounded half up on the eighth are then d = floor(|v| / 10^j + 1/2) for
-// j = e - 6 while that is below 10^7, and for j = e - 5 above (where the first j would carry to 10^7); so each
-// q has a threshold on m and two factors with
+// A magnitude m * 2^q is first brought to 2^23 <= m < 2^24 (a subnormal by shifting m up and q
+// down), so that 10^e <= 2^(q+23) <= |v| < 2^(q+24) < 2 * 10^(e+1) for e = decimal_exponent(q): the
+// first digit stands for 10^e or 10^(e+1).  The seven digits rounded half up on the eighth are then
+// d = floor(|v| / 10^j + 1/2) for j = e - 6 while that is below 10^7, and for j = e - 5 above
+// (where the first j would carry to 10^7); so each q has a threshold on m and two factors with
 //   d == floor((m * factor + 2^62) / 2^63) == floor(m * 2^q / 10^j + 1/2)      10^6 <= d < 10^7,
-// and the digits of d stand for d * 10^j, with j + 7 digits before the decimal point.  The threshold is the
-// least m whose first factor gives 10^7.  Beyond it |v| / 10^(e-5) >= 10^6 - 1/20, so the second factor gives
-// at least 10^6, and |v| < 2 * 10^(e+1) keeps it below 2 * 10^6.
+// and the digits of d stand for d * 10^j, with j + 7 digits before the decimal point.  The
+// threshold is the least m whose first factor gives 10^7.  Beyond it |v| / 10^(e-5) >= 10^6 - 1/20,
+// so the second factor gives at least 10^6, and |v| < 2 * 10^(e+1) keeps it below 2 * 10^6.
 //
-// factor = ceil(2^(63 + q) / 10^j) < 2^64 exceeds the exact 2^(63 + q) / 10^j by less than 1 (not at all when
-// j <= 0 and it fits), so m * factor / 2^63 exceeds |v| / 10^j by less than m / 2^63 < 2^-39.  The fractions of
-// |v| / 10^j + 1/2 = m * 2^(q-j) / 5^j + 1/2 are multiples of 1 / (2 B), B = 2^max(j - q, 0) * 5^max(j, 0);
-// where 2 B <= 2^39 (about half the factors) none lies within 2^-39 below an integer, and the excess cannot
-// change the floor.  For the others no single comes that close either: the exhaustive test
-// (number_format_exhaustive, every finite single against the exact model) is the proof, and must be run after
-// any change to the factors or to the shift.
+// factor = ceil(2^(63 + q) / 10^j) < 2^64 exceeds the exact 2^(63 + q) / 10^j by less than 1 (not
+// at all when j <= 0 and it fits), so m * factor / 2^63 exceeds |v| / 10^j by less than m / 2^63 <
+// 2^-39.  The fractions of |v| / 10^j + 1/2 = m * 2^(q-j) / 5^j + 1/2 are multiples of 1 / (2 B), B
+// = 2^max(j - q, 0) * 5^max(j, 0); where 2 B <= 2^39 (about half the factors) none lies within
+// 2^-39 below an integer, and the excess cannot change the floor.  For the others no single comes
+// that close either: the exhaustive test (number_format_exhaustive, every finite single against the
+// exact model) is the proof, and must be run after any change to the factors or to the shift.
 constexpr int kMinQ = -172;
 constexpr int kMaxQ = 104;
 constexpr int kFactorShift = 63;
@@ -43,8 +43,8 @@ constexpr int kFactorShift = 63;
 constexpr int decimal_exponent(int q) { return ((q + 23) * 78913) >> 18; }
 
 // ceil(2^(63 + q) / 10^j), or 0 when it does not fit in 64 bits: ceil(n * 2^shift / divisor) with
-// n = 5^-j, divisor = 2^-shift for j < 0, or n = 1, divisor = 5^j for j >= 0, by long division one bit at a
-// time.  All of it stays below 2^128 for -52 <= j <= 34 and -172 <= q <= 104.
+// n = 5^-j, divisor = 2^-shift for j < 0, or n = 1, divisor = 5^j for j >= 0, by long division one
+// bit at a time.  All of it stays below 2^128 for -52 <= j <= 34 and -172 <= q <= 104.
 constexpr std::uint64_t factor_of(int q, int j) {
   int shift = kFactorShift + q - j;
   const u128 n = j < 0 ? power_of_five(-j) : 1;
@@ -64,8 +64,8 @@ constexpr std::uint64_t factor_of(int q, int j) {
   return f >> 64 != 0 ? 0 : static_cast<std::uint64_t>(f);
 }
 
-// floor((m * factor + 2^62) / 2^63), which is below 2^25 for m < 2^24: the high word of 2 m * factor plus
-// the top bit of its low word.
+// floor((m * factor + 2^62) / 2^63), which is below 2^25 for m < 2^24: the high word of 2 m *
+// factor plus the top bit of its low word.
 constexpr std::uint32_t rounded(std::uint32_t m, std::uint64_t factor) {
   const u128 product = u128{m << 1} * factor;
   return static_cast<std::uint32_t>(product >> 64) +
@@ -118,8 +118,8 @@ constexpr bool rows_are_sound() {
 }
 static_assert(rows_are_sound());
 
-// A text of up to 16 bytes is put together in integers, byte i of the text in bits 8i to 8i + 7, so that the
-// pieces are joined by shifts in registers.
+// A text of up to 16 bytes is put together in integers, byte i of the text in bits 8i to 8i + 7, so
+// that the pieces are joined by shifts in registers.
 constexpr std::uint64_t kZeros = 0x3030303030303030u;
 
 // The masks of the low 0 to 8 bytes of a word.
@@ -144,10 +144,13 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   return texts;
 }();
 
-// The text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits` gives the sign.
-[[gnu::always_inline]] inline number_format_detail::TextWords format_normal(std::uint32_t bits, std::uint32_t m,
+// The text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits` gives the
+// sign.
+[[gnu::always_inline]] inline number_format_detail::TextWords format_normal(std::uint32_t bits,
+                                                                            std::uint32_t m,
                                                                             int q) {
-  // Step 1: The seven digits d rounded half up on the eighth, 10^6 <= d < 10^7, and the count of digits before
+  // Step 1: The seven digits d rounded half up on the eighth, 10^6 <= d < 10^7, and the count of
+  // digits before
   //    the decimal point.
   const Row& row = kRows[static_cast<std::size_t>(q - kMinQ)];
   const bool upper = m >= row.threshold;
@@ -155,39 +158,44 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   const int point = row.point + (upper ? 1 : 0);
   assert(d >= 1000000 && d < 10000000);
 
-  // Step 2: The digits of d as values 0 to 9 in bytes 1 to 7, byte 0 being 0 (eight digits of d < 10^8, the
-  //    first most significant): d splits into 10^4 halves in 32-bit lanes, each half into 10^2 pairs in
-  //    16-bit lanes, each pair into digits.  x * 10486 >> 20 == x / 100 for x < 10^4, x * 103 >> 10 == x / 10
-  //    for x < 100, and no lane overflows into the next.
+  // Step 2: The digits of d as values 0 to 9 in bytes 1 to 7, byte 0 being 0 (eight digits of d <
+  //    10^8, the first most significant): d splits into 10^4 halves in 32-bit lanes, each half into
+  //    10^2 pairs in 16-bit lanes, each pair into digits.  x * 10486 >> 20 == x / 100 for x < 10^4,
+  //    x * 103 >> 10 == x / 10 for x < 100, and no lane overflows into the next.
   const std::uint64_t above = (std::uint64_t{d} * 109951163) >> 40;  // d / 10^4 for d < 10^7
   const std::uint64_t halves = above | (d - 10000 * above) << 32;
   const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007fu;
-  const std::uint64_t pairs = (halves << 16) - hundreds * (100 * 65536 - 1);  // hundreds | rest << 16
+  // hundreds | rest << 16
+  const std::uint64_t pairs = (halves << 16) - hundreds * (100 * 65536 - 1);
   const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
   const std::uint64_t values = (pairs << 8) - tens * (10 * 256 - 1);  // tens | rest << 8
 
-  // Step 3: The last digit that is not 0 is in the highest byte that is not 0; byte 1, the first digit, never is.
+  // Step 3: The last digit that is not 0 is in the highest byte that is not 0; byte 1, the first
+  // digit, never is.
   const int count = (63 ^ __builtin_clzll(values)) >> 3;  // 1 to 7
   const std::uint32_t all_sign = static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31);
   const std::uint32_t sign = ' ' + (all_sign & ('-' - ' '));
 
-  // Step 4: The fixed form, when there are no more than seven digits before the point and seven places after it:
-  //    the digits with -point zeros before them (point < 0) and a decimal point put in at `at`.  A point at
-  //    or past the last digit is cut off with what follows, which leaves the zeros before the point.
+  // Step 4: The fixed form, when there are no more than seven digits before the point and seven
+  //    places after it: the digits with -point zeros before them (point < 0) and a decimal point
+  //    put in at `at`.  A point at or past the last digit is cut off with what follows, which
+  //    leaves the zeros before the point.
   if (static_cast<unsigned>(point - count + 7) <= static_cast<unsigned>(14 - count)) {
-    const int lead = point < 0 ? -point : 0;  // 0 to 6, as lead + count <= 7
-    const int at = point + lead;              // 0 to 7
+    const int lead = point < 0 ? -point : 0;               // 0 to 6, as lead + count <= 7
+    const int at = point + lead;                           // 0 to 7
     const int size = at >= count ? at : count + 1 + lead;  // 1 to 8
     const std::uint64_t field = (values >> 8 << (8 * lead)) | kZeros;
     const std::uint64_t before = kLowBytes[static_cast<std::size_t>(at)];
-    const std::uint64_t pointed = (field & before) | std::uint64_t{'.'} << (8 * at) | (field & ~before) << 8;
+    const std::uint64_t pointed =
+        (field & before) | std::uint64_t{'.'} << (8 * at) | (field & ~before) << 8;
     const std::uint64_t number = pointed & (~std::uint64_t{0} >> (64 - 8 * size));
     return {sign | number << 8, number >> 56 | static_cast<std::uint64_t>(1 + size) << 48};
   }
 
   // Step 5: The exponent form d.ddddddE+xx, the point left out after a single digit.
   const std::uint64_t field = (values >> 8) | kZeros;
-  const std::uint64_t pointed = (field & 0xff) | std::uint64_t{'.'} << 8 | (field & ~std::uint64_t{0xff}) << 8;
+  const std::uint64_t pointed =
+      (field & 0xff) | std::uint64_t{'.'} << 8 | (field & ~std::uint64_t{0xff}) << 8;
   const int size = count > 1 ? count + 1 : 1;
   const std::uint64_t number = pointed & kLowBytes[static_cast<std::size_t>(size)];
   const std::uint64_t exponent_text = kExponentTexts[static_cast<std::size_t>(point - kMinPoint)];
@@ -196,7 +204,8 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
           static_cast<std::uint64_t>(text >> 64) | static_cast<std::uint64_t>(size + 5) << 48};
 }
 
-// Zero, an infinity, a NaN, a subnormal: kept out of line, so that the common path holds one test for all.
+// Zero, an infinity, a NaN, a subnormal: kept out of line, so that the common path holds one test
+// for all.
 [[gnu::noinline, gnu::cold]] number_format_detail::TextWords format_special(std::uint32_t bits) {
   const std::uint32_t fraction = bits & 0x7fffff;
   const auto short_text = [](std::uint64_t text, int size) {
@@ -204,25 +213,28 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   };
   if ((bits >> 23 & 0xff) == 0xff) {
     // An infinity or a NaN, which the program never stores.
-    if (fraction != 0) return short_text(0x4e614e20, 4);                     // " NaN"
-    return short_text((bits >> 31) != 0 ? 0x666e492d : 0x666e4920, 4);      // "-Inf", " Inf"
+    if (fraction != 0) return short_text(0x4e614e20, 4);                // " NaN"
+    return short_text((bits >> 31) != 0 ? 0x666e492d : 0x666e4920, 4);  // "-Inf", " Inf"
   }
-  if (fraction == 0) return short_text(0x3020, 2);  // " 0": zero of either sign has no leading digit
+  if (fraction == 0)
+    return short_text(0x3020, 2);  // " 0": zero of either sign has no leading digit
   const int shift = std::countl_zero(fraction) - 8;
   return format_normal(bits, fraction << shift, -149 - shift);
 }
 
 }  // namespace
 
-// Two words come back from a call in registers, where a returned 15-byte record would be put together through
-// the stack at more than the cost of the formatting; so the formatting is compiled once, here, and the record is
-// made byte by byte at the caller, stores that join into whole words.
+// Two words come back from a call in registers, where a returned 15-byte record would be put
+// together through the stack at more than the cost of the formatting; so the formatting is compiled
+// once, here, and the record is made byte by byte at the caller, stores that join into whole words.
 number_format_detail::TextWords number_format_detail::format_single_words(float value) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased_exponent = (bits >> 23) & 0xff;
   // Biased exponents 0 (zero, subnormals) and 255 take one test.
-  if (biased_exponent - 1 >= 0xfe) [[unlikely]] return format_special(bits);
-  return format_normal(bits, (bits & 0x7fffff) | 0x800000u, static_cast<int>(biased_exponent) - 150);
+  if (biased_exponent - 1 >= 0xfe) [[unlikely]]
+    return format_special(bits);
+  return format_normal(bits, (bits & 0x7fffff) | 0x800000u,
+                       static_cast<int>(biased_exponent) - 150);
 }
 
 }  // namespace kelvor

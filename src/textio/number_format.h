@@ -16,8 +16,8 @@
 
 namespace kelvor {
 
-// The text of a single: a sign character (blank, or '-' for a negative non-zero value) followed by the number
-// text; 2 to 13 bytes.  Pure, no allocation, no failure.
+// The text of a single: a sign character (blank, or '-' for a negative non-zero value) followed by
+// the number text; 2 to 13 bytes.  Pure, no allocation, no failure.
 struct NumberText {
   char bytes[14];
   unsigned char size;
@@ -25,8 +25,9 @@ struct NumberText {
 };
 
 namespace number_format_detail {
-// The same text as two words: byte i of the text in bits 8i to 8i + 7 of `low` (i < 8) or of `high` (i >= 8),
-// the size in bits 48 to 55 of `high`.  format_single makes the record from them at its caller.
+// The same text as two words: byte i of the text in bits 8i to 8i + 7 of `low` (i < 8) or of `high`
+// (i >= 8), the size in bits 48 to 55 of `high`.  format_single makes the record from them at its
+// caller.
 struct TextWords {
   std::uint64_t low;
   std::uint64_t high;
@@ -34,15 +35,16 @@ struct TextWords {
 TextWords format_single_words(float value);
 }  // namespace number_format_detail
 
-// Exact for every finite value.  An infinity gives the sign character and "Inf", a NaN " NaN"; the program
-// never stores either.
+// Exact for every finite value.  An infinity gives the sign character and "Inf", a NaN " NaN"; the
+// program never stores either.
 inline NumberText format_single(float value) {
   const number_format_detail::TextWords w = number_format_detail::format_single_words(value);
   const auto byte = [](std::uint64_t word, int i) { return static_cast<char>(word >> (8 * i)); };
-  return NumberText{{byte(w.low, 0), byte(w.low, 1), byte(w.low, 2), byte(w.low, 3), byte(w.low, 4),
-                     byte(w.low, 5), byte(w.low, 6), byte(w.low, 7), byte(w.high, 0), byte(w.high, 1),
-                     byte(w.high, 2), byte(w.high, 3), byte(w.high, 4), byte(w.high, 5)},
-                    static_cast<unsigned char>(w.high >> 48)};
+  return NumberText{
+      {byte(w.low, 0), byte(w.low, 1), byte(w.low, 2), byte(w.low, 3), byte(w.low, 4),
+       byte(w.low, 5), byte(w.low, 6), byte(w.low, 7), byte(w.high, 0), byte(w.high, 1),
+       byte(w.high, 2), byte(w.high, 3), byte(w.high, 4), byte(w.high, 5)},
+      static_cast<unsigned char>(w.high >> 48)};
 }
 
 }  // namespace kelvor

@@ -14,7 +14,8 @@ template ScanResult scan_single_with<SoftArithmetic>(std::string_view text);
 
 ScanResult scan_single(std::string_view text) {
 #if KELVOR_HAVE_X87
-  if (arithmetic_kind() == ArithmeticKind::kCoprocessor) return scan_single_with<X87Arithmetic>(text);
+  if (arithmetic_kind() == ArithmeticKind::kCoprocessor)
+    return scan_single_with<X87Arithmetic>(text);
 #endif
   return scan_single_with<SoftArithmetic>(text);
 }

@@ -32,8 +32,9 @@ struct ScanResult {
   std::size_t end;  // index in the text just after the number (and its type suffix)
 };
 
-// Converts the leading number of a field text; raises error 6 (kOverflow) or 13 (kTypeMismatch) through
-// raise_error.  Uses the arithmetic kind chosen at start-up (arithmetic_kind() in errors/float_env.h).
+// Converts the leading number of a field text; raises error 6 (kOverflow) or 13 (kTypeMismatch)
+// through raise_error.  Uses the arithmetic kind chosen at start-up (arithmetic_kind() in
+// errors/float_env.h).
 ScanResult scan_single(std::string_view text);
 
 // The same with an explicit kind, for tests: Arith is X87Arithmetic or SoftArithmetic.  Defined in

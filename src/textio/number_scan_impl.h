@@ -1,5 +1,6 @@
-// The definition of scan_single_with, over an arithmetic kind (X87Arithmetic or SoftArithmetic): the syntax
-// is read once, without floating point, and only the decimal value is built in the kind's extended format.
+// The definition of scan_single_with, over an arithmetic kind (X87Arithmetic or SoftArithmetic):
+// the syntax is read once, without floating point, and only the decimal value is built in the
+// kind's extended format.
 #pragma once
 
 #include <algorithm>
@@ -21,8 +22,8 @@ namespace scan_detail {
 inline constexpr std::size_t kWindowLength = 255;
 inline constexpr int kSignificandDigits = 19;
 inline constexpr int kMaxExponentValue = 32767;
-// Below -346 every 19-digit significand gives zero, above 314 every one overflows; within the range the
-// octal digits of the exponent pick only entries that the power tables hold.
+// Below -346 every 19-digit significand gives zero, above 314 every one overflows; within the range
+// the octal digits of the exponent pick only entries that the power tables hold.
 inline constexpr int kMinDecimalExponent = -346;
 inline constexpr int kMaxDecimalExponent = 314;
 
@@ -37,14 +38,16 @@ inline bool is_leading_space(char c) { return c == ' ' || c == '\t' || c == '\n'
 // Blank, tab, line feed or carriage return, in one test.
 inline bool is_ignored_in_decimal(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return u <= ' ' && ((std::uint64_t{1} << ' ' | 1u << '\t' | 1u << '\n' | 1u << '\r') >> u & 1) != 0;
+  return u <= ' ' &&
+         ((std::uint64_t{1} << ' ' | 1u << '\t' | 1u << '\n' | 1u << '\r') >> u & 1) != 0;
 }
 inline bool is_suffix(char c) { return c == '!' || c == '#' || c == '%' || c == '&' || c == '@'; }
 
 // A decimal number as read: value = (negative ? -1 : 1) * significand * 10^exponent.
 struct DecimalNumber {
-  std::uint64_t significand;  // the first 19 significant digits padded to 19 digits; 0 without such a digit
-  int exponent;               // limited to kMinDecimalExponent..kMaxDecimalExponent
+  std::uint64_t
+      significand;  // the first 19 significant digits padded to 19 digits; 0 without such a digit
+  int exponent;     // limited to kMinDecimalExponent..kMaxDecimalExponent
   bool negative;
   std::size_t end;
 };
@@ -59,7 +62,8 @@ struct DecimalShape {
   std::uint64_t significand;
 };
 
-// The number's digits as one integer (the point left out), when it has at most 19 significant digits.
+// The number's digits as one integer (the point left out), when it has at most 19 significant
+// digits.
 inline bool digits_as_integer(const DecimalShape& s, std::uint64_t& integer) {
   if (s.significant_digits > kSignificandDigits) return false;
   integer = s.significand / kPowersOfTen[kSignificandDigits - s.significant_digits];
@@ -85,7 +89,8 @@ inline bool fits_signed(std::uint64_t magnitude, bool negative, std::uint64_t ma
              fits_signed(integer, s.negative, INT32_MAX);
       break;
     case '@': {
-      // 10000 times the value is the digits times 10^(4 - decimals), an integer for at most 4 decimals.
+      // 10000 times the value is the digits times 10^(4 - decimals), an integer for at most 4
+      // decimals.
       std::uint64_t scaled = 0;
       fits = !s.exponent_letter && s.fraction_digits <= 4 && digits_as_integer(s, integer) &&
              !__builtin_mul_overflow(integer, kPowersOfTen[4 - s.fraction_digits], &scaled) &&
@@ -98,8 +103,10 @@ inline bool fits_signed(std::uint64_t magnitude, bool negative, std::uint64_t ma
   if (!fits) raise_error(kTypeMismatch);
 }
 
-// Reads a decimal number starting at text[p], within text[..limit).  Raises 13 for a failing suffix.
-[[gnu::always_inline]] inline DecimalNumber read_decimal(const char* text, std::size_t p, std::size_t limit) {
+// Reads a decimal number starting at text[p], within text[..limit).  Raises 13 for a failing
+// suffix.
+[[gnu::always_inline]] inline DecimalNumber read_decimal(const char* text, std::size_t p,
+                                                         std::size_t limit) {
   std::size_t end = p;  // just after the last character that belongs to the number
   bool negative = false;
   bool point = false;
@@ -109,8 +116,8 @@ inline bool fits_signed(std::uint64_t magnitude, bool negative, std::uint64_t ma
   int fraction_digits = 0;  // every digit after it
   int leading_zeros = 0;    // zeros before the first non-zero digit, on both sides of the point
 
-  // Each loop reads one part of the syntax, passing over ignored characters, and stops with text[p] the
-  // first character that does not belong to that part (or p == limit).
+  // Each loop reads one part of the syntax, passing over ignored characters, and stops with text[p]
+  // the first character that does not belong to that part (or p == limit).
   const auto read_zeros = [&](int& digits) {
     for (; p < limit; ++p) {
       if (text[p] == '0') {
@@ -179,14 +186,15 @@ inline bool fits_signed(std::uint64_t magnitude, bool negative, std::uint64_t ma
   if (taken > 0) significand *= kPowersOfTen[kSignificandDigits - taken];
   if (p < limit && is_suffix(text[p])) {
     const int significant_digits = before_point + fraction_digits - leading_zeros;
-    check_decimal_suffix(text[p],
-                         {negative, point, exponent_letter, significant_digits, fraction_digits, significand});
+    check_decimal_suffix(text[p], {negative, point, exponent_letter, significant_digits,
+                                   fraction_digits, significand});
     end = p + 1;
   }
 
   // requires |exponent_value| <= 32767 and before_point, leading_zeros <= 255: no int overflow
   const int exponent = exponent_value + before_point - leading_zeros - kSignificandDigits;
-  return {significand, std::clamp(exponent, kMinDecimalExponent, kMaxDecimalExponent), negative, end};
+  return {significand, std::clamp(exponent, kMinDecimalExponent, kMaxDecimalExponent), negative,
+          end};
 }
 
 struct RadixNumber {
@@ -201,8 +209,8 @@ inline unsigned radix_digit(char c) {
   return 16;
 }
 
-// Reads a hexadecimal or octal number whose "&" is text[p - 1], within text[..limit).  Raises 13 for a
-// failing "%".
+// Reads a hexadecimal or octal number whose "&" is text[p - 1], within text[..limit).  Raises 13
+// for a failing "%".
 inline RadixNumber read_radix(const char* text, std::size_t p, std::size_t limit) {
   unsigned bits_per_digit = 3;
   if (p < limit && (text[p] | 0x20) == 'h') {
@@ -228,7 +236,8 @@ inline RadixNumber read_radix(const char* text, std::size_t p, std::size_t limit
 
   const char suffix = p < limit ? text[p] : '\0';
   std::int32_t value = static_cast<std::int32_t>(bits);
-  if (suffix != '&' && bits < 0x10000) value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+  if (suffix != '&' && bits < 0x10000)
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
   if (is_suffix(suffix)) {
     if (suffix == '%' && (value < INT16_MIN || value > INT16_MAX)) raise_error(kTypeMismatch);
     ++p;
@@ -236,22 +245,23 @@ inline RadixNumber read_radix(const char* text, std::size_t p, std::size_t limit
   return {value, p};
 }
 
-// c as a value of the kind's extended format, in a constant expression, so that the tables below are
-// constant-initialised (no guard is tested on each conversion).  The scan tests check every entry against
-// Arith::from_parts.
+// c as a value of the kind's extended format, in a constant expression, so that the tables below
+// are constant-initialised (no guard is tested on each conversion).  The scan tests check every
+// entry against Arith::from_parts.
 template <class Arith>
 constexpr typename Arith::Ext extended_constant(ExtendedConstant c) {
   using Ext = typename Arith::Ext;
   if constexpr (std::is_floating_point_v<Ext>) {
-    // The coprocessor's long double: the 64-bit significand converts exactly, and each halving or doubling
-    // is exact, since every entry and every partial scale lies well inside the normal range.
+    // The coprocessor's long double: the 64-bit significand converts exactly, and each halving or
+    // doubling is exact, since every entry and every partial scale lies well inside the normal
+    // range.
     Ext x = static_cast<Ext>(c.significand);
     for (int e = c.exponent; e < 0; ++e) x /= 2;
     for (int e = c.exponent; e > 0; --e) x *= 2;
     return x;
   } else {
-    // The software kind's unpacked form: the significand with its top bit set (as every table entry has)
-    // and the exponent of that top bit.
+    // The software kind's unpacked form: the significand with its top bit set (as every table entry
+    // has) and the exponent of that top bit.
     return Ext{c.significand, static_cast<std::int32_t>(c.exponent + 63), 0u};
   }
 }
@@ -274,19 +284,22 @@ inline constexpr ExtendedPowers<Arith> kExtendedPowers =
     make_extended_powers<Arith>(std::make_index_sequence<kPowerTableSize>{});
 
 // The significand of a decimal value times 10^exponent: one rounded product per octal digit
-// of |exponent| (units, eights, then sixty-fours).  kWithSixtyFours false is for a caller that knows
-// |exponent| < 64.
-// requires significand < 10^19, |exponent| <= 346: the sixty-fours digit is at most 5, and every product
-// lies within the extended range
+// of |exponent| (units, eights, then sixty-fours).  kWithSixtyFours false is for a caller that
+// knows |exponent| < 64.
+// requires significand < 10^19, |exponent| <= 346: the sixty-fours digit is at most 5,
+// and every product lies within the extended range
 template <class Arith, bool kWithSixtyFours = true>
 [[gnu::always_inline]] inline typename Arith::Ext scale_by_power_of_ten(std::uint64_t significand,
                                                                         int exponent) {
-  const auto& table = exponent < 0 ? kExtendedPowers<Arith>.negative : kExtendedPowers<Arith>.positive;
+  const auto& table =
+      exponent < 0 ? kExtendedPowers<Arith>.negative : kExtendedPowers<Arith>.positive;
   const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
   // Below 10^19 the significand is exact in the extended format.
   typename Arith::Ext x = Arith::from_u64(significand);
-  // The products in this order, each rounded to the extended format: their roundings are part of the value.
-  if (const unsigned units = magnitude & 7; units != 0) x = Arith::mul(x, table[kUnitsBase + units - 1]);
+  // The products in this order, each rounded to the extended format: their roundings are part of
+  // the value.
+  if (const unsigned units = magnitude & 7; units != 0)
+    x = Arith::mul(x, table[kUnitsBase + units - 1]);
   if (const unsigned eights = (magnitude >> 3) & 7; eights != 0) {
     x = Arith::mul(x, table[kEightsBase + eights - 1]);
   }
@@ -340,18 +353,18 @@ ScanResult scan_general(std::string_view text, std::size_t begin) {
   return {decimal_to_single<Arith>(d), d.end};
 }
 
-// Short plain numbers by one division in double.  N below 10^8 with f <= 8 digits after the point is
-// N / 10^f, both exact in double, so the division rounds the value itself to double, once.  The products of
-// scale_by_power_of_ten, rounded to double, are not always that double (from 5 digits after the point on
-// they are now and then one unit away), but for none of these N and f does the store to a single tell them
-// apart: number_scan_exhaustive.cpp checks every N and f in both kinds.  The sign then rounds alike, and
-// the single cannot overflow.
-// Where double operations round their operands' exact result once (not on an x87 that keeps more bits).
+// Short plain numbers by one division in double.  N below 10^8 with f <= 8 digits after the point
+// is N / 10^f, both exact in double, so the division rounds the value itself to double, once.  The
+// products of scale_by_power_of_ten, rounded to double, are not always that double (from 5 digits
+// after the point on they are now and then one unit away), but for none of these N and f does the
+// store to a single tell them apart: number_scan_exhaustive.cpp checks every N and f in both kinds.
+// The sign then rounds alike, and the single cannot overflow. Where double operations round their
+// operands' exact result once (not on an x87 that keeps more bits).
 inline constexpr bool kDirectDivision = FLT_EVAL_METHOD == 0;
 inline constexpr std::uint64_t kDirectIntegerBound = 100000000;
 inline constexpr int kDirectFractionDigits = 8;
-inline constexpr std::array<double, kDirectFractionDigits + 1> kExactPowersOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
-                                                                                    1e5, 1e6, 1e7, 1e8};
+inline constexpr std::array<double, kDirectFractionDigits + 1> kExactPowersOfTen = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
 // requires integer < kDirectIntegerBound, 0 <= fraction_digits <= kDirectFractionDigits
 inline double direct_quotient(std::uint64_t integer, int fraction_digits) {
@@ -362,21 +375,24 @@ inline double direct_quotient(std::uint64_t integer, int fraction_digits) {
 // The longest text that the plain path takes: a sign, 19 digits and a point.
 inline constexpr std::size_t kPlainMaxLength = 1 + kSignificandDigits + 1;
 
-// The plain path: the shape of every field of a normal table, [+|-]digits[.digits] with at most 19 digits
-// and nothing after it, the text's start (from begin) to its end being the number.  Gives the same bits and
-// end as scan_general, or false (and nothing) for any other text.
+// The plain path: the shape of every field of a normal table, [+|-]digits[.digits] with at most 19
+// digits and nothing after it, the text's start (from begin) to its end being the number.  Gives
+// the same bits and end as scan_general, or false (and nothing) for any other text.
 // requires begin == skip_leading_space(text)
 //
-// Such a number has no exponent letter, no suffix and nothing ignored, so every digit is taken into the
-// significand and the decimal exponent is E = before_point - leading_zeros - 19 with no clamp needed:
+// Such a number has no exponent letter, no suffix and nothing ignored, so every digit is taken into
+// the significand and the decimal exponent is E = before_point - leading_zeros - 19 with no
+// clamp needed:
 //   E <= 0, because before_point - leading_zeros <= digits - leading_zeros <= 19;
 //   E >= -37, because a non-zero number has at most 18 leading zeros and before_point >= 0.
-// Therefore only the negative table's units and eights are used, and the test against the double range cannot
-// fire: the significand is below 10^19 < 2^64, each factor 10^-p is below 1, and a product below 2^64
-// rounds to at most 2^64 (a value of the extended format), so |x| <= 2^64, far below the largest double.
-// The store to a single cannot overflow either; Arith::to_single still tests it.
+// Therefore only the negative table's units and eights are used, and the test against the double
+// range cannot fire: the significand is below 10^19 < 2^64, each factor 10^-p is below 1, and a
+// product below 2^64 rounds to at most 2^64 (a value of the extended format), so |x| <= 2^64, far
+// below the largest double. The store to a single cannot overflow either; Arith::to_single still
+// tests it.
 template <class Arith>
-[[gnu::always_inline]] inline bool scan_plain(std::string_view text, std::size_t begin, ScanResult& result) {
+[[gnu::always_inline]] inline bool scan_plain(std::string_view text, std::size_t begin,
+                                              ScanResult& result) {
   if (text.size() - begin > kPlainMaxLength) return false;
   const char* p = text.data() + begin;
   const char* const end = text.data() + text.size();
@@ -385,10 +401,11 @@ template <class Arith>
     negative = *p == '-';
     ++p;
   }
-  // Step 1: The digits as one integer, the place of the point, and the leading zeros (the digits read while the
-  //    integer is still 0; counted here, beside the integer, rather than from it afterwards, which would
-  //    lengthen the chain of dependent steps).  At most 20 characters remain, so more than 19 digits can
-  //    only be 20 without a point; the integer may wrap then, and the text is refused below.
+  // Step 1: The digits as one integer, the place of the point, and the leading zeros (the digits
+  //    read while the integer is still 0; counted here, beside the integer, rather than from it
+  //    afterwards, which would lengthen the chain of dependent steps).  At most 20 characters
+  //    remain, so more than 19 digits can only be 20 without a point; the integer may wrap then,
+  //    and the text is refused below.
   const char* const first = p;
   const char* point = nullptr;
   std::uint64_t integer = 0;
@@ -426,8 +443,9 @@ template <class Arith>
   const std::uint64_t significand =
       integer * kPowersOfTen[static_cast<std::size_t>(kSignificandDigits - significant)];
   const int exponent = before_point - leading_zeros - kSignificandDigits;
-  result = {finish_decimal<Arith>(scale_by_power_of_ten<Arith, false>(significand, exponent), negative),
-            text.size()};
+  result = {
+      finish_decimal<Arith>(scale_by_power_of_ten<Arith, false>(significand, exponent), negative),
+      text.size()};
   return true;
 }
 

@@ -62,8 +62,8 @@ void write_number_record(unsigned channel, float a, float b, float c) {
   // A file channel without a line width takes the line into its buffer as
   // write_record's one piece would: a full buffer is written out only when
   // more is to come.  The line is shorter than the buffer.
-  if (out == nullptr || out->mode != kOutputMode || out->device != kFileChannel || out->char_device ||
-      out->line_width != 255 || out->buffer_size <= kNumberLineBytes) {
+  if (out == nullptr || out->mode != kOutputMode || out->device != kFileChannel ||
+      out->char_device || out->line_width != 255 || out->buffer_size <= kNumberLineBytes) {
     write_record(channel, {a, b, c});
     return;
   }
@@ -94,8 +94,8 @@ void print_item(unsigned channel, std::string_view text, PrintSeparator separato
     column = c.column;
     width = c.line_width;
   }
-  // The fit rule, for channels with a line width.  A text that does not fit starts a new line, unless the
-  // line is still empty.
+  // The fit rule, for channels with a line width.  A text that does not fit starts a new line,
+  // unless the line is still empty.
   if (width != 255) {
     std::size_t n = text.size();
     bool fits = n < 256 && column <= width && n <= width - column;

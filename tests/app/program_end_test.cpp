@@ -5,9 +5,9 @@
 
 #include <optional>
 
+#include "app/program_end.h"
 #include "e2e/run_kelvor.h"
 #include "e2e/small_disk.h"
-#include "app/program_end.h"
 
 namespace kelvor::test {
 namespace {
@@ -28,11 +28,14 @@ std::string input_of(int records) {
 
 TEST(FatalReport, ExactBytes) {
   EXPECT_EQ(fatal_report(FatalError{kInputPastEnd}, {0x1A4E, 0x01C0}).view(),
-            "\r\nInput past end of file in line No line number in module KELVOR   at address 1A4E:01C0\r\n");
-  EXPECT_EQ(fatal_report(FatalError{200}, {0, 0xABC}).view(),
-            "\r\nUnprintable error in line No line number in module KELVOR   at address 0000:0ABC\r\n");
-  EXPECT_EQ(fatal_report(FatalError{0, InternalFailure::kOutOfStackSpace}, {0x12, 0x34}).view(),
-            "\r\nOut of stack space in line No line number in module KELVOR   at address 0012:0034\r\n");
+            "\r\nInput past end of file in line No line number in module KELVOR   at address "
+            "1A4E:01C0\r\n");
+  EXPECT_EQ(
+      fatal_report(FatalError{200}, {0, 0xABC}).view(),
+      "\r\nUnprintable error in line No line number in module KELVOR   at address 0000:0ABC\r\n");
+  EXPECT_EQ(
+      fatal_report(FatalError{0, InternalFailure::kOutOfStackSpace}, {0x12, 0x34}).view(),
+      "\r\nOut of stack space in line No line number in module KELVOR   at address 0012:0034\r\n");
 }
 
 TEST(FatalReport, ArithmeticFaultsEndTheTableAtTheirRecord) {
@@ -41,11 +44,11 @@ TEST(FatalReport, ArithmeticFaultsEndTheTableAtTheirRecord) {
     std::string message;
   };
   const Case cases[] = {
-      {"50\r\n1 0.5 0\r\n2 1 0\r\n3 0.5 0\r\n", "Overflow"},          // zero divided by zero
+      {"50\r\n1 0.5 0\r\n2 1 0\r\n3 0.5 0\r\n", "Overflow"},  // zero divided by zero
       {"50\r\n1 0.5 0\r\n2 1 1E-21\r\n3 0.5 0\r\n", "Division by zero"},
-      {"3E+38\r\n2 0.5 0\r\n", "Overflow"},                           // (gamma_re + 1) z0 too large
+      {"3E+38\r\n2 0.5 0\r\n", "Overflow"},  // (gamma_re + 1) z0 too large
       {"50\r\n1 0.5 0\r\n2 0.5 123041701888\r\n", "Illegal function call"},
-      {"50\r\n1 0.5 0\r\n3.4028236E38 0 0\r\n", "Overflow"},          // a field too large for a single
+      {"50\r\n1 0.5 0\r\n3.4028236E38 0 0\r\n", "Overflow"},  // a field too large for a single
       {"50\r\n1 0.5 0\r\n12.5% 0 0\r\n", "Type mismatch"},
   };
   StartFolder dir;
@@ -126,8 +129,9 @@ TEST(No87, MessageAndTheSameTable) {
     return (seed >> 8) & 0xFFFF;
   };
   for (int i = 0; i < 3000; ++i) {
-    in += std::to_string(next() % 3000) + "." + std::to_string(next() % 100) + ",0." + std::to_string(next()) + "," +
-          std::to_string(static_cast<int>(next() % 720) - 360) + "." + std::to_string(next() % 10) + "\r\n";
+    in += std::to_string(next() % 3000) + "." + std::to_string(next() % 100) + ",0." +
+          std::to_string(next()) + "," + std::to_string(static_cast<int>(next() % 720) - 360) +
+          "." + std::to_string(next() % 10) + "\r\n";
   }
   dir.write("IN.GAM", in);
   RunResult plain = dir.run(kAnswers, {{"KELVOR_UNUSED", "1"}});
@@ -136,7 +140,8 @@ TEST(No87, MessageAndTheSameTable) {
     std::string value;
     std::string message;
   };
-  for (const Case& c : {Case{"hello there", "hello there\r\n"}, Case{"  x", "x\r\n"}, Case{"", ""}, Case{"   ", ""}}) {
+  for (const Case& c : {Case{"hello there", "hello there\r\n"}, Case{"  x", "x\r\n"}, Case{"", ""},
+                        Case{"   ", ""}}) {
     RunResult r = dir.run(kAnswers, {{"NO87", c.value}});
     EXPECT_EQ(r.out, c.message + plain.out.substr(plain.out.find("\r\n\r\n"))) << c.value;
     EXPECT_EQ(dir.read("OUT"), coprocessor) << c.value;

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstdio>
 
-#include "arith/x87_arithmetic.h"
 #include "arith/soft_arithmetic.h"
+#include "arith/x87_arithmetic.h"
 
 namespace kelvor {
 namespace {
@@ -48,7 +48,8 @@ template <class A>
 void check_rows() {
   for (const Row& row : kRows) {
     float angle = row.degrees;
-    SCOPED_TRACE(testing::Message() << "z0 " << row.z0 << " m " << row.m << " degrees " << row.degrees);
+    SCOPED_TRACE(testing::Message()
+                 << "z0 " << row.z0 << " m " << row.m << " degrees " << row.degrees);
     if (row.error != 0) {
       try {
         convert_reflection_with<A>(row.z0, row.m, angle);

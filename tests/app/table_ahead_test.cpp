@@ -74,7 +74,8 @@ class TableAhead : public testing::Test {
   }
 
   // The run's loop, then 2 and 4 threads: every table must be the same.
-  void expect_same_ahead(const std::string& input, const std::string& what, const std::string& out = "OUT") {
+  void expect_same_ahead(const std::string& input, const std::string& what,
+                         const std::string& out = "OUT") {
     dir_.write("IN.GAM", input);
     const Table alone = make(out, 0);
     for (unsigned threads : {2u, 4u}) {
@@ -82,8 +83,9 @@ class TableAhead : public testing::Test {
       EXPECT_TRUE(t.ahead) << what << ", " << threads << " threads";
       EXPECT_EQ(t.error, alone.error) << what << ", " << threads << " threads";
       EXPECT_EQ(t.site, alone.site) << what << ", " << threads << " threads";
-      EXPECT_TRUE(t.bytes == alone.bytes) << what << ", " << threads << " threads: tables of " << t.bytes.size()
-                                          << " and " << alone.bytes.size() << " bytes differ";
+      EXPECT_TRUE(t.bytes == alone.bytes)
+          << what << ", " << threads << " threads: tables of " << t.bytes.size() << " and "
+          << alone.bytes.size() << " bytes differ";
     }
   }
 
@@ -122,8 +124,8 @@ TEST_F(TableAhead, RecordsThatNeedTheFieldByFieldReading) {
                              "1,0.5,0\r\n\r\n\r\n\r\n"s, "12\0003,0.5,0\r\n"s};
   for (const std::string& piece : odd) {
     for (int at : {1023, 1024}) {
-      expect_same_ahead("50\r\n" + plain_records(at, 2) + piece + plain_records(1500, 3) + std::string(300, '7') +
-                            ",0.5,0\r\n",
+      expect_same_ahead("50\r\n" + plain_records(at, 2) + piece + plain_records(1500, 3) +
+                            std::string(300, '7') + ",0.5,0\r\n",
                         piece + " after " + std::to_string(at));
     }
   }
@@ -160,16 +162,17 @@ TEST_F(TableAhead, TheInputEndingInsideARecordOrAtABatchEdge) {
     RunSite site;
   };
   const End ends[] = {
-      {"", 0, kAtEndTest},                           // the end at the edge itself
+      {"", 0, kAtEndTest},  // the end at the edge itself
       {"1, 0.5", kInputPastEnd, kAtAngle},
       {"1", kInputPastEnd, kAtMagnitude},
-      {"  ", kInputPastEnd, kAtFrequency},           // blanks after the last line end
-      {"1E39, 0.5", kOverflow, kAtFrequency},        // a field read before the end faults first
-      {"1, 0.5\r\n\x1A", kInputPastEnd, kAtAngle},   // the end-of-file byte ends the data
+      {"  ", kInputPastEnd, kAtFrequency},          // blanks after the last line end
+      {"1E39, 0.5", kOverflow, kAtFrequency},       // a field read before the end faults first
+      {"1, 0.5\r\n\x1A", kInputPastEnd, kAtAngle},  // the end-of-file byte ends the data
   };
   for (const End& e : ends) {
     for (int at : kAtBatchEdges) {
-      const std::string what = std::string("tail \"").append(e.tail) + "\" after " + std::to_string(at) + " records";
+      const std::string what =
+          std::string("tail \"").append(e.tail) + "\" after " + std::to_string(at) + " records";
       expect_same_ahead("50\r\n" + plain_records(at, 6) + e.tail, what);
       const Table t = make("OUT", 2);
       EXPECT_EQ(t.error, e.error) << what;
@@ -202,7 +205,8 @@ TEST_F(TableAheadOnAFullDisk, DiskFullAndTheErrorsBeforeAndAfterIt) {
   for (const char* error : {"2, 1, 0\r\n", "1, 0.5"}) {
     for (int at : {100, 1023, 1024, 2500}) {
       expect_same_ahead("50\r\n" + plain_records(at, 8) + error + plain_records(200, 9),
-                        std::string(error) + " after " + std::to_string(at) + " records", "DISK\\OUT");
+                        std::string(error) + " after " + std::to_string(at) + " records",
+                        "DISK\\OUT");
     }
   }
 }

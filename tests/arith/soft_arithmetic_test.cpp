@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "errors/run_error.h"
 #include "arith/x87_arithmetic.h"
+#include "errors/run_error.h"
 
 namespace kelvor {
 namespace {
@@ -44,7 +44,8 @@ std::string hex(const Outcome& o) {
   if (o.error != 0) {
     std::snprintf(text, sizeof text, "error %d", o.error);
   } else {
-    std::snprintf(text, sizeof text, "%04X:%016llX", o.high, static_cast<unsigned long long>(o.low));
+    std::snprintf(text, sizeof text, "%04X:%016llX", o.high,
+                  static_cast<unsigned long long>(o.low));
   }
   return text;
 }
@@ -211,7 +212,8 @@ Impedance impedance_chain(float z0, float m, typename K::Ext cosine, typename K:
   const float num_im = K::to_single(K::mul(ld(z0), ld(gamma_im)));
   const float den_re = K::to_single(K::sub(one, ld(gamma_re)));
   const float den_im = K::to_single(K::neg(ld(gamma_im)));
-  const float den_sq = K::to_single(K::add(K::mul(ld(den_re), ld(den_re)), K::mul(ld(den_im), ld(den_im))));
+  const float den_sq =
+      K::to_single(K::add(K::mul(ld(den_re), ld(den_re)), K::mul(ld(den_im), ld(den_im))));
   const float r = K::to_single(
       K::div(K::add(K::mul(ld(num_re), ld(den_re)), K::mul(ld(num_im), ld(den_im))), ld(den_sq)));
   const float x = K::to_single(
@@ -251,12 +253,14 @@ TEST(SoftArithmetic, KnownResults) {
   const KnownCase cases[] = {
       // Quotients that do not end.
       {"1/3", soft([] { return S::div(kOne, S::from_i32(3)); }), ext(0x3FFD, 0xAAAAAAAAAAAAAAAB)},
-      {"-2/3", soft([] { return S::div(S::from_i32(-2), S::from_i32(3)); }), ext(0xBFFE, 0xAAAAAAAAAAAAAAAB)},
+      {"-2/3", soft([] { return S::div(S::from_i32(-2), S::from_i32(3)); }),
+       ext(0xBFFE, 0xAAAAAAAAAAAAAAAB)},
       {"1/10", soft([] { return S::div(kOne, S::from_i32(10)); }), ext(0x3FFB, 0xCCCCCCCCCCCCCCCD)},
       // Ties at 64 bits go to the even significand.
       {"(2^64-1)+0.5 tie up", soft([] { return S::add(S::from_u64(~0ull), S::from_double(0.5)); }),
        ext(0x403F, 0x8000000000000000)},
-      {"(2^64-2)+0.5 tie down", soft([] { return S::add(S::from_u64(~1ull), S::from_double(0.5)); }),
+      {"(2^64-2)+0.5 tie down",
+       soft([] { return S::add(S::from_u64(~1ull), S::from_double(0.5)); }),
        ext(0x403E, 0xFFFFFFFFFFFFFFFE)},
       {"1-2^-65 tie across the binade", soft([] { return S::sub(kOne, S::from_parts(1, -65)); }),
        ext(0x3FFF, 0x8000000000000000)},
@@ -272,15 +276,19 @@ TEST(SoftArithmetic, KnownResults) {
       {"smallest subnormal single squared",
        soft([] { return S::mul(S::from_single(single_of(1)), S::from_single(single_of(1))); }),
        ext(0x3ED5, 0x8000000000000000)},
-      {"smallest subnormal double", soft([] { return S::from_double(std::bit_cast<double>(1ull)); }),
+      {"smallest subnormal double",
+       soft([] { return S::from_double(std::bit_cast<double>(1ull)); }),
        ext(0x3BCD, 0x8000000000000000)},
       // The ends of the extended range.
       {"smallest denormal", soft([] { return S::from_parts(1, -16445); }), ext(0x0000, 1)},
       {"half the smallest denormal: tie to zero", soft([] { return S::from_parts(1, -16446); }),
        ext(0x0000, 0)},
-      {"three quarters of it rounds up", soft([] { return S::from_parts(3, -16447); }), ext(0x0000, 1)},
-      {"largest exponent", soft([] { return S::from_parts(1, 16383); }), ext(0x7FFE, 0x8000000000000000)},
-      {"beyond it: infinity", soft([] { return S::from_parts(1, 16384); }), ext(0x7FFF, 0x8000000000000000)},
+      {"three quarters of it rounds up", soft([] { return S::from_parts(3, -16447); }),
+       ext(0x0000, 1)},
+      {"largest exponent", soft([] { return S::from_parts(1, 16383); }),
+       ext(0x7FFE, 0x8000000000000000)},
+      {"beyond it: infinity", soft([] { return S::from_parts(1, 16384); }),
+       ext(0x7FFF, 0x8000000000000000)},
       {"beyond it by the carry of rounding: an infinity that takes part as one", soft([] {
          return S::sub(S::add(S::from_parts(~0ull, 16320), S::from_parts(1, 16319)),
                        S::from_double(HUGE_VAL));
@@ -294,16 +302,20 @@ TEST(SoftArithmetic, KnownResults) {
        ext(0x8000, 0x0000600000000000)},
       // Stores: single and double rounding, the overflow bound, gradual underflow.
       {"single: below the overflow bound",
-       soft([] { return S::to_single(S::from_parts(0xFFFFFF7FFFFFFFFF, 64)); }), single_bits(0x7F7FFFFF)},
-      {"single: the overflow bound", soft([] { return S::to_single(S::from_double(kSingleOverflowBound)); }),
+       soft([] { return S::to_single(S::from_parts(0xFFFFFF7FFFFFFFFF, 64)); }),
+       single_bits(0x7F7FFFFF)},
+      {"single: the overflow bound",
+       soft([] { return S::to_single(S::from_double(kSingleOverflowBound)); }), fault(kOverflow)},
+      {"single: -2^128", soft([] { return S::to_single(S::neg(S::from_parts(1, 128))); }),
        fault(kOverflow)},
-      {"single: -2^128", soft([] { return S::to_single(S::neg(S::from_parts(1, 128))); }), fault(kOverflow)},
-      {"single: infinity", soft([] { return S::to_single(S::from_parts(1, 20000)); }), fault(kOverflow)},
-      {"single: 2^-150 is half the smallest: zero", soft([] { return S::to_single(S::from_parts(1, -150)); }),
-       single_bits(0x00000000)},
-      {"single: -2^-150: negative zero", soft([] { return S::to_single(S::neg(S::from_parts(1, -150))); }),
-       single_bits(0x80000000)},
-      {"single: just above 2^-150", soft([] { return S::to_single(S::from_parts((1ull << 63) + 1, -213)); }),
+      {"single: infinity", soft([] { return S::to_single(S::from_parts(1, 20000)); }),
+       fault(kOverflow)},
+      {"single: 2^-150 is half the smallest: zero",
+       soft([] { return S::to_single(S::from_parts(1, -150)); }), single_bits(0x00000000)},
+      {"single: -2^-150: negative zero",
+       soft([] { return S::to_single(S::neg(S::from_parts(1, -150))); }), single_bits(0x80000000)},
+      {"single: just above 2^-150",
+       soft([] { return S::to_single(S::from_parts((1ull << 63) + 1, -213)); }),
        single_bits(0x00000001)},
       {"single: largest subnormal and a half: tie to normal",
        soft([] { return S::to_single(S::from_parts(0xFFFFFF, -150)); }), single_bits(0x00800000)},
@@ -381,11 +393,12 @@ TEST(SoftArithmetic, ImpedanceRows) {
   const Row rows[] = {
       {"50, 0.5, 0", 50, 0.5f, cos0, sin0, single_bits(0x43160000), single_bits(0x00000000)},
       {"50, 1, 0: zero over zero", 50, 1, cos0, sin0, fault(kOverflow), fault(kOverflow)},
-      {"50, 1, 1E-21 degrees: non-zero over zero", 50, 1, cos0, S::from_single(single_of(0x19A8CC47)),
-       fault(kDivisionByZero), fault(kDivisionByZero)},
+      {"50, 1, 1E-21 degrees: non-zero over zero", 50, 1, cos0,
+       S::from_single(single_of(0x19A8CC47)), fault(kDivisionByZero), fault(kDivisionByZero)},
       {"50, 1, 1.6E-21 degrees: den_sq subnormal", 50, 1, cos0, S::from_single(tiny_angle),
        single_bits(0xC1DE9983), single_bits(0x67D2FF5A)},
-      {"3E38, 0.5, 0: the numerator overflows", 3e38f, 0.5f, cos0, sin0, fault(kOverflow), fault(kOverflow)},
+      {"3E38, 0.5, 0: the numerator overflows", 3e38f, 0.5f, cos0, sin0, fault(kOverflow),
+       fault(kOverflow)},
   };
   for (const Row& row : rows) {
     const auto [r, x] = impedance_outcome<S>(row.z0, row.m, row.cosine, row.sine);
@@ -424,7 +437,8 @@ TEST(SoftArithmetic, NumberInputRows) {
       {"0", 0, -19, false, single_bits(0x00000000)},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(attempt<S>([&] { return scan_chain<S>(row.digits, row.exponent, row.minus); }), row.expected)
+    EXPECT_EQ(attempt<S>([&] { return scan_chain<S>(row.digits, row.exponent, row.minus); }),
+              row.expected)
         << row.text;
   }
 }
@@ -452,7 +466,8 @@ TEST(SoftArithmetic, InfinitiesAndNaNs) {
   EXPECT_EQ(of_bits(S::bits(S::mul(S::from_i32(0), inf))), ext(0xFFFF, 0xC000000000000000));
   EXPECT_EQ(of_bits(S::bits(S::div(inf, S::neg(S::from_i32(2))))), ext(0xFFFF, 0x8000000000000000));
   EXPECT_EQ(of_bits(S::bits(S::div(S::from_i32(2), inf))), ext(0x0000, 0));
-  EXPECT_EQ(of_bits(S::bits(S::add(S::from_double(std::nan("")), kOne))), ext(0x7FFF, 0xC000000000000000));
+  EXPECT_EQ(of_bits(S::bits(S::add(S::from_double(std::nan("")), kOne))),
+            ext(0x7FFF, 0xC000000000000000));
   // Of two NaNs the larger significand, of two equal ones the positive one
   // (a long differential run found the second).
   const S::Ext payload = S::from_single(single_of(0x7F800001));
@@ -504,18 +519,12 @@ typename K::Ext make(const Operand& o) {
     case Operand::kSingle:
       x = K::from_single(std::bit_cast<float>(static_cast<std::uint32_t>(o.value)));
       break;
-    case Operand::kDouble:
-      x = K::from_double(std::bit_cast<double>(o.value));
-      break;
-    case Operand::kU64:
-      x = K::from_u64(o.value);
-      break;
+    case Operand::kDouble: x = K::from_double(std::bit_cast<double>(o.value)); break;
+    case Operand::kU64: x = K::from_u64(o.value); break;
     case Operand::kI32:
       x = K::from_i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(o.value)));
       break;
-    case Operand::kParts:
-      x = K::from_parts(o.value, o.exponent);
-      break;
+    case Operand::kParts: x = K::from_parts(o.value, o.exponent); break;
   }
   return o.negate ? K::neg(x) : x;
 }
@@ -528,7 +537,8 @@ class Differ {
     ++compared_;
     if (soft == x87) return;
     if (++mismatches_ <= 20) {
-      ADD_FAILURE() << what << " of " << context() << ": soft " << hex(soft) << ", x87 " << hex(x87);
+      ADD_FAILURE() << what << " of " << context() << ": soft " << hex(soft) << ", x87 "
+                    << hex(x87);
     }
   }
   ~Differ() {
@@ -559,21 +569,18 @@ std::array<Outcome, kResults> evaluate(const Operand& oa, const Operand& ob) {
   out[1] = of<K>(b);
   out[2] = of<K>(K::neg(a));
   out[3] = {static_cast<std::uint64_t>(K::is_zero(a) | K::is_negative(a) << 1 |
-                                       K::magnitude_at_least(a, b) << 2 | K::magnitude_at_least(b, a) << 3),
+                                       K::magnitude_at_least(a, b) << 2 |
+                                       K::magnitude_at_least(b, a) << 3),
             0, 0};
   for (int op = 0; op < 4; ++op) {
     Ext r{};
     out[4 + op] = attempt<K>(
         [&] {
           switch (op) {
-            case 0:
-              return K::add(a, b);
-            case 1:
-              return K::sub(a, b);
-            case 2:
-              return K::mul(a, b);
-            default:
-              return K::div(a, b);
+            case 0: return K::add(a, b);
+            case 1: return K::sub(a, b);
+            case 2: return K::mul(a, b);
+            default: return K::div(a, b);
           }
         },
         &r);
@@ -590,7 +597,8 @@ void compare(Differ& differ, const Operand& a, const Operand& b) {
   const auto soft = evaluate<S>(a, b);
   const auto x87 = evaluate<X>(a, b);
   for (std::size_t i = 0; i < kResults; ++i) {
-    differ.expect(kLabels[i], soft[i], x87[i], [&] { return "a = " + describe(a) + ", b = " + describe(b); });
+    differ.expect(kLabels[i], soft[i], x87[i],
+                  [&] { return "a = " + describe(a) + ", b = " + describe(b); });
   }
 }
 
@@ -603,14 +611,10 @@ std::uint64_t bits_of(double d) { return std::bit_cast<std::uint64_t>(d); }
 // results both occur.
 std::uint64_t random_fraction(Rng& rng) {
   switch (rng() % 4) {
-    case 0:
-      return rng() >> (rng() % 64);  // short
-    case 1:
-      return rng() << (rng() % 64);  // trailing zeros
-    case 2:
-      return ~std::uint64_t{0} << (rng() % 64);  // runs of ones
-    default:
-      return rng();
+    case 0: return rng() >> (rng() % 64);              // short
+    case 1: return rng() << (rng() % 64);              // trailing zeros
+    case 2: return ~std::uint64_t{0} << (rng() % 64);  // runs of ones
+    default: return rng();
   }
 }
 
@@ -619,7 +623,8 @@ Operand any_single(Rng& rng) {
   do {
     u = static_cast<std::uint32_t>(rng());
   } while (((u >> 23) & 0xFF) == 0xFF);  // no infinities or NaNs
-  if (rng() % 2 == 0) u = (u & 0xFF800000) | static_cast<std::uint32_t>(random_fraction(rng) & 0x7FFFFF);
+  if (rng() % 2 == 0)
+    u = (u & 0xFF800000) | static_cast<std::uint32_t>(random_fraction(rng) & 0x7FFFFF);
   return {Operand::kSingle, u};
 }
 Operand subnormal_single(Rng& rng) {
@@ -628,7 +633,8 @@ Operand subnormal_single(Rng& rng) {
 }
 Operand unit_single(Rng& rng) {  // magnitudes and the like, in [-1, 1]
   const std::uint32_t field = 127 - static_cast<std::uint32_t>(rng() % 40);
-  std::uint32_t fraction = field == 127 ? 0 : static_cast<std::uint32_t>(random_fraction(rng) & 0x7FFFFF);
+  std::uint32_t fraction =
+      field == 127 ? 0 : static_cast<std::uint32_t>(random_fraction(rng) & 0x7FFFFF);
   return {Operand::kSingle, (rng() % 2) << 31 | field << 23 | fraction};
 }
 Operand any_double(Rng& rng) {
@@ -673,7 +679,8 @@ Operand edge(Rng& rng) {
       v.push_back({Operand::kDouble, bits_of(kSingleOverflowBound), 0, negate});
       v.push_back({Operand::kDouble, bits_of(kSingleOverflowBound) - 1, 0, negate});
       v.push_back({Operand::kDouble, bits_of(kSingleOverflowBound) + 1, 0, negate});
-      v.push_back({Operand::kParts, 0xFFFFFF7FFFFFFFFF, 64, negate});  // the bound less one extended unit
+      // the bound less one extended unit
+      v.push_back({Operand::kParts, 0xFFFFFF7FFFFFFFFF, 64, negate});
       v.push_back({Operand::kParts, 1, 128, negate});
       v.push_back({Operand::kDouble, bits_of(DBL_MAX), 0, negate});
       v.push_back({Operand::kDouble, bits_of(DBL_MIN), 0, negate});
@@ -740,10 +747,12 @@ TEST(SoftArithmeticVersusX87, TiesAtSixtyFourBits) {
     const std::uint64_t big = rng() | (1ull << 63);
     const std::uint64_t big2 = rng() % 3 == 0 ? (1ull << 63) : big;
     const int k = static_cast<int>(rng() % 64);
-    const std::uint64_t half_pattern = rng() % 3 == 0 ? 1 : (1ull << k) + (rng() % 2 == 0 ? 1 : ~0ull);
+    const std::uint64_t half_pattern =
+        rng() % 3 == 0 ? 1 : (1ull << k) + (rng() % 2 == 0 ? 1 : ~0ull);
     const int e = static_cast<int>(rng() % 2000) - 1000;
     const int place = e - 1 - static_cast<int>(rng() % 2) - (half_pattern == 1 ? 0 : k);
-    compare(differ, {Operand::kParts, big2, e}, {Operand::kParts, half_pattern, place, rng() % 2 == 0});
+    compare(differ, {Operand::kParts, big2, e},
+            {Operand::kParts, half_pattern, place, rng() % 2 == 0});
     // Sums at the ends of the range: denormal results and overflow.
     const int end = rng() % 2 == 0 ? -16445 - static_cast<int>(rng() % 64) : 16320;
     compare(differ, {Operand::kParts, rng() % 4 == 0 ? ~0ull : big, end, rng() % 2 == 0},
@@ -792,7 +801,8 @@ TEST(SoftArithmeticVersusX87, TiesAtTheStores) {
       const std::uint64_t below = half - 1;
       const std::uint64_t lows[] = {0, 1 & below, below, rng() & below};
       const std::uint64_t low = lows[rng() % 4];
-      s = drop == 64 ? (1ull << 63) | low : (s & ~(half | below)) | (rng() % 4 == 0 ? 0 : half) | low;
+      s = drop == 64 ? (1ull << 63) | low
+                     : (s & ~(half | below)) | (rng() % 4 == 0 ? 0 : half) | low;
     }
     compare(differ, {Operand::kParts, s, top - 63, rng() % 2 == 0}, one);
   }
@@ -815,22 +825,18 @@ TEST(SoftArithmeticVersusX87, ImpedanceChains) {
   const float references[] = {50.0f, 75.0f, 1.0f, 3e38f, 1e-38f, -50.0f, 0.0f};
   const int rounds = 60000 * scale();
   for (int i = 0; i < rounds; ++i) {
-    const float z0 = rng() % 3 == 0 ? std::bit_cast<float>(static_cast<std::uint32_t>(any_single(rng).value))
-                                    : references[rng() % std::size(references)];
+    const float z0 = rng() % 3 == 0
+                         ? std::bit_cast<float>(static_cast<std::uint32_t>(any_single(rng).value))
+                         : references[rng() % std::size(references)];
     float m;
     switch (rng() % 4) {
-      case 0:
-        m = 1.0f;
-        break;
-      case 1:
-        m = std::bit_cast<float>(static_cast<std::uint32_t>(unit_single(rng).value));
-        break;
-      default:
-        m = static_cast<float>(rng() % 1000) / 999.0f;
-        break;
+      case 0: m = 1.0f; break;
+      case 1: m = std::bit_cast<float>(static_cast<std::uint32_t>(unit_single(rng).value)); break;
+      default: m = static_cast<float>(rng() % 1000) / 999.0f; break;
     }
     double radians = angle_degrees(rng) * 0.017453299835324287;
-    if (rng() % 8 == 0) radians = std::ldexp(1.0, -static_cast<int>(rng() % 90));  // near the zero divisions
+    if (rng() % 8 == 0)
+      radians = std::ldexp(1.0, -static_cast<int>(rng() % 90));  // near the zero divisions
     if (rng() % 16 == 0) radians = 0;
     // A cosine and sine with 64 significant bits: the double's and 11 more.
     const auto full = [&](double v) {
@@ -840,16 +846,17 @@ TEST(SoftArithmeticVersusX87, ImpedanceChains) {
       const auto sig = static_cast<std::uint64_t>(std::ldexp(f, 53)) << 11 | (rng() % 2048);
       return Operand{Operand::kParts, sig, e - 64, v < 0};
     };
-    const Operand c =
-        rng() % 4 == 0 ? Operand{Operand::kDouble, bits_of(std::cos(radians))} : full(std::cos(radians));
-    const Operand s =
-        rng() % 4 == 0 ? Operand{Operand::kDouble, bits_of(std::sin(radians))} : full(std::sin(radians));
+    const Operand c = rng() % 4 == 0 ? Operand{Operand::kDouble, bits_of(std::cos(radians))}
+                                     : full(std::cos(radians));
+    const Operand s = rng() % 4 == 0 ? Operand{Operand::kDouble, bits_of(std::sin(radians))}
+                                     : full(std::sin(radians));
     const auto soft = impedance_outcome<S>(z0, m, make<S>(c), make<S>(s));
     const auto x87 = impedance_outcome<X>(z0, m, make<X>(c), make<X>(s));
     const auto context = [&] {
       char text[160];
-      std::snprintf(text, sizeof text, "z0 %08X m %08X cos %s sin %s", std::bit_cast<std::uint32_t>(z0),
-                    std::bit_cast<std::uint32_t>(m), describe(c).c_str(), describe(s).c_str());
+      std::snprintf(text, sizeof text, "z0 %08X m %08X cos %s sin %s",
+                    std::bit_cast<std::uint32_t>(z0), std::bit_cast<std::uint32_t>(m),
+                    describe(c).c_str(), describe(s).c_str());
       return std::string(text);
     };
     differ.expect("R", soft.first, x87.first, context);
@@ -869,10 +876,11 @@ TEST(SoftArithmeticVersusX87, NumberInputChains) {
     for (int t = 0; t < trailing; ++t) digits *= 10;
     const int exponent = static_cast<int>(rng() % 661) - 346;
     const bool minus = rng() % 2 == 0;
-    differ.expect(
-        "scan", attempt<S>([&] { return scan_chain<S>(digits, exponent, minus); }),
-        attempt<X>([&] { return scan_chain<X>(digits, exponent, minus); }),
-        [&] { return std::to_string(digits) + "E" + std::to_string(exponent) + (minus ? " negative" : ""); });
+    differ.expect("scan", attempt<S>([&] { return scan_chain<S>(digits, exponent, minus); }),
+                  attempt<X>([&] { return scan_chain<X>(digits, exponent, minus); }), [&] {
+                    return std::to_string(digits) + "E" + std::to_string(exponent) +
+                           (minus ? " negative" : "");
+                  });
   }
 }
 #endif  // KELVOR_HAVE_X87

@@ -57,7 +57,8 @@ const char* env(const char* name) {
 
 std::uint64_t number(const char* text) {
   std::uint64_t n = 0;
-  for (; text != nullptr && *text >= '0' && *text <= '9'; ++text) n = n * 10 + static_cast<std::uint64_t>(*text - '0');
+  for (; text != nullptr && *text >= '0' && *text <= '9'; ++text)
+    n = n * 10 + static_cast<std::uint64_t>(*text - '0');
   return n;
 }
 
@@ -153,7 +154,8 @@ void* pvalloc(std::size_t size) {
   return __libc_pvalloc(size);
 }
 
-int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                   void* arg) {
   using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   static Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
   if (g_state.load(std::memory_order_acquire) != 2) read_settings();

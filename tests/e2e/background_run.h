@@ -61,9 +61,11 @@ class Background {
         setrlimit(RLIMIT_NOFILE, &lim);
         // A sanitizer build's leak check at the exit needs a handle of its own.
         const char* asan = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan == nullptr ? "" : asan) + ":detect_leaks=0").c_str(), 1);
+        setenv("ASAN_OPTIONS",
+               (std::string(asan == nullptr ? "" : asan) + ":detect_leaks=0").c_str(), 1);
 #if defined(__SANITIZE_ADDRESS__)
-        // So do its checks of memory in a new thread (they open a pipe): the run keeps to one thread.
+        // So do its checks of memory in a new thread (they open a pipe): the run keeps to one
+        // thread.
         setenv("KELVOR_THREADS", "1", 1);
 #endif
       }
@@ -134,7 +136,8 @@ inline std::string read_proc_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return text;
   char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
   ::close(fd);
   return text;
 }
@@ -148,7 +151,8 @@ char process_state(pid_t pid) {
 
 bool holds_open(pid_t pid, const std::filesystem::path& file) {
   std::error_code ec;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
     if (std::filesystem::read_symlink(fd.path(), ec) == file) return true;
   }
   return false;

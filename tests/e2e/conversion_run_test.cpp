@@ -8,7 +8,6 @@
 namespace kelvor::test {
 namespace {
 
-
 TEST(ConversionRun, TranscriptWithAMissingFileFirst) {
   StartFolder dir;
   dir.write("DATA.GAM", kSmallInput);
@@ -44,7 +43,8 @@ TEST(ConversionRun, QuotedBlanksAreNamesThatTheOpeningsRefuse) {
   RunResult r = dir.run("\"  \"\r\n\r\n");
   EXPECT_EQ(r.out, kStart + ask_input("\"  \"") + input_failure(".GAM") + ask_input("") + kEnd);
   r = dir.run("data\r\n\"  \"\r\n\r\n");
-  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("\"  \"") + output_failure("") + ask_output("") + kEnd);
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("\"  \"") + output_failure("") +
+                       ask_output("") + kEnd);
 }
 
 TEST(ConversionRun, NamesAsTypedAndAsOpened) {
@@ -109,8 +109,9 @@ TEST(ConversionRun, TheOpenInputFileIsNeverTheOutput) {
   dir.write("SUB/X.GAM", kSmallInput);
   ASSERT_EQ(symlink("ABCDEFGH.GAM", (dir.path() / "LINK.TXT").c_str()), 0);
   ASSERT_EQ(link((dir.path() / "ABCDEFGH.GAM").c_str(), (dir.path() / "HARD.TXT").c_str()), 0);
-  for (std::string output : {"abcdefgh.gam", "C:\\ABCDEFGH.GAM", "\\abcdefgh.gam", "c:/abcdefgh.gam",
-                             "ABCDEFGH.GAMX", "link.txt", "hard.txt", "abcdefghijk.gam"}) {
+  for (std::string output :
+       {"abcdefgh.gam", "C:\\ABCDEFGH.GAM", "\\abcdefgh.gam", "c:/abcdefgh.gam", "ABCDEFGH.GAMX",
+        "link.txt", "hard.txt", "abcdefghijk.gam"}) {
     RunResult r = dir.run("abcdefgh\r\n" + output + "\r\n\r\n");
     EXPECT_NE(r.out.find("Unable to open the output file "), std::string::npos) << output;
     EXPECT_EQ(r.exit_code, 0);
@@ -138,8 +139,9 @@ TEST(ConversionRun, FailedOutputOpeningsAskAgain) {
   std::filesystem::create_directory(dir.path() / "ADIR");
   RunResult r = dir.run("data\r\nadir\r\nnosuch\\out\r\ndata.gam\r\nout\r\n");
   EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("adir") + output_failure("ADIR") +
-                       ask_output("nosuch\\out") + output_failure("NOSUCH\\OUT") + ask_output("data.gam") +
-                       output_failure("DATA.GAM") + ask_output("out") + kEnd);
+                       ask_output("nosuch\\out") + output_failure("NOSUCH\\OUT") +
+                       ask_output("data.gam") + output_failure("DATA.GAM") + ask_output("out") +
+                       kEnd);
   EXPECT_EQ(dir.read("OUT"), kSmallTable);
 }
 
@@ -163,8 +165,8 @@ TEST(ConversionRun, AnOutputNameEndingInASeparatorIsRefused) {
   std::filesystem::create_directory(dir.path() / "SUB");
   for (const Case& c : cases) {
     RunResult r = dir.run("data\r\n" + c.typed + "\r\n\r\n");
-    EXPECT_EQ(r.out,
-              kStart + ask_input("data") + ask_output(c.typed) + output_failure(c.shown) + ask_output("") + kEnd)
+    EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output(c.typed) + output_failure(c.shown) +
+                         ask_output("") + kEnd)
         << c.typed;
     EXPECT_EQ(r.exit_code, 0) << c.typed;
     EXPECT_EQ(dir.read("OUT"), "other content") << c.typed;
@@ -229,8 +231,9 @@ TEST(ConversionRun, FailureLinesFollowTheFitRule) {
   std::string fits(46, 'A');   // with ".GAM": 50 characters after the 30 of the message
   std::string moves(47, 'A');  // 51
   RunResult r = dir.run(fits + "\r\n" + moves + "\r\n\r\n");
-  EXPECT_EQ(r.out, kStart + ask_input(fits) + "\r\nUnable to open the input file " + fits + ".GAM\r\n\r\n" +
-                       ask_input(moves) + "\r\nUnable to open the input file \r\n" + moves + ".GAM\r\n\r\n" +
+  EXPECT_EQ(r.out, kStart + ask_input(fits) + "\r\nUnable to open the input file " + fits +
+                       ".GAM\r\n\r\n" + ask_input(moves) +
+                       "\r\nUnable to open the input file \r\n" + moves + ".GAM\r\n\r\n" +
                        ask_input("") + kEnd);
 }
 
@@ -238,7 +241,8 @@ TEST(ConversionRun, EndsWithTheFatalReportOfAnEmptyInputFile) {
   StartFolder dir;
   dir.write("EMPTY.GAM", "");
   RunResult r = dir.run("empty\r\nout\r\n");
-  std::string expected = kStart + ask_input("empty") + ask_output("out") + report("Input past end of file");
+  std::string expected =
+      kStart + ask_input("empty") + ask_output("out") + report("Input past end of file");
   ASSERT_EQ(r.out.substr(0, expected.size()), expected);
   std::string address = r.out.substr(expected.size());
   EXPECT_EQ(address.size(), 11u);
@@ -255,15 +259,18 @@ TEST(ConversionRun, ALongRedirectedLineLosesWholeGroupsOf16) {
   std::string kept = line.substr(0, 240) + line.substr(288);
   std::string name = kept;
   for (char& c : name) c = static_cast<char>(c - 32);
-  EXPECT_EQ(r.out, kStart + kInputQuestion + "\a\a\a" + kept + "\r\n\r\nUnable to open the input file \r\n" + name +
-                       ".GAM\r\n\r\n" + ask_input("") + kEnd);
+  EXPECT_EQ(r.out, kStart + kInputQuestion + "\a\a\a" + kept +
+                       "\r\n\r\nUnable to open the input file \r\n" + name + ".GAM\r\n\r\n" +
+                       ask_input("") + kEnd);
 }
 
 TEST(ConversionRun, EditingBytesFromRedirectedInput) {
   StartFolder dir;
   dir.write("DATA.GAM", kSmallInput);
   // Backspace, Esc, Tab, Left with overwrite, and a line feed that is passed over.
-  RunResult r = dir.run(std::string("dax\bta\n\r\n") + "zzz\x1b" "oxt\x1d\x1du\x0e\t\r\n");
+  RunResult r = dir.run(std::string("dax\bta\n\r\n") +
+                        "zzz\x1b"
+                        "oxt\x1d\x1du\x0e\t\r\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find(ask_input("data")), std::string::npos) << r.out;
   EXPECT_TRUE(dir.exists("OUT"));

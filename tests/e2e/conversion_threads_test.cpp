@@ -18,7 +18,8 @@ struct Outcome {
   std::string table;
 };
 
-Outcome run_with_threads(const StartFolder& dir, const std::string& threads, long file_size_limit = -1) {
+Outcome run_with_threads(const StartFolder& dir, const std::string& threads,
+                         long file_size_limit = -1) {
   std::filesystem::remove(dir.path() / "OUT");
   Outcome o;
   o.run = dir.run(kAnswers, {{"KELVOR_THREADS", threads}}, {}, file_size_limit);
@@ -27,7 +28,8 @@ Outcome run_with_threads(const StartFolder& dir, const std::string& threads, lon
 }
 
 // Runs the input alone and with 2, 3 and 8 threads; every run must agree.
-void expect_same_with_threads(const std::string& input, const std::string& what, long file_size_limit = -1) {
+void expect_same_with_threads(const std::string& input, const std::string& what,
+                              long file_size_limit = -1) {
   StartFolder dir;
   dir.write("IN.GAM", input);
   const Outcome alone = run_with_threads(dir, "1", file_size_limit);
@@ -36,8 +38,9 @@ void expect_same_with_threads(const std::string& input, const std::string& what,
     EXPECT_EQ(o.run.out, alone.run.out) << what << ", " << threads << " threads";
     EXPECT_EQ(o.run.exit_code, alone.run.exit_code) << what << ", " << threads << " threads";
     EXPECT_EQ(o.run.signal, alone.run.signal) << what << ", " << threads << " threads";
-    EXPECT_TRUE(o.table == alone.table) << what << ", " << threads << " threads: tables of " << o.table.size()
-                                        << " and " << alone.table.size() << " bytes differ";
+    EXPECT_TRUE(o.table == alone.table)
+        << what << ", " << threads << " threads: tables of " << o.table.size() << " and "
+        << alone.table.size() << " bytes differ";
   }
 }
 
@@ -57,7 +60,9 @@ std::string magnitude(std::mt19937& rng) {
   return "0." + std::to_string(std::uniform_int_distribution<int>(0, 999999)(rng));
 }
 
-std::string plain_record(std::mt19937& rng) { return number(rng) + ", " + magnitude(rng) + ", " + number(rng) + "\r\n"; }
+std::string plain_record(std::mt19937& rng) {
+  return number(rng) + ", " + magnitude(rng) + ", " + number(rng) + "\r\n";
+}
 
 std::string plain_records(std::mt19937& rng, int n) {
   std::string s;
@@ -78,18 +83,20 @@ TEST(ConversionThreads, PlainRecordsAcrossManyBatches) {
 
 TEST(ConversionThreads, FaultsAtAndAroundTheBatchEdges) {
   const char* const faults[] = {
-      "2, 1, 0\r\n",                  // Overflow in the conversion
-      "2, 1, 1E-21\r\n",              // Division by zero
-      "2, 0.5, 123041701888\r\n",     // Illegal function call
-      "3.4028236E38, 0.5, 0\r\n",     // Overflow in the frequency field
-      "12.5%, 0.5, 0\r\n",            // Type mismatch
-      "1, 0.5, 1E39\r\n",             // Overflow in the angle field
+      "2, 1, 0\r\n",               // Overflow in the conversion
+      "2, 1, 1E-21\r\n",           // Division by zero
+      "2, 0.5, 123041701888\r\n",  // Illegal function call
+      "3.4028236E38, 0.5, 0\r\n",  // Overflow in the frequency field
+      "12.5%, 0.5, 0\r\n",         // Type mismatch
+      "1, 0.5, 1E39\r\n",          // Overflow in the angle field
   };
   std::mt19937 rng(2);
   for (const char* fault : faults) {
     for (int at : {0, 1, 1023, 1024, 1025, 2047, 2048, 3100}) {
-      const std::string input = "50\r\n" + plain_records(rng, at) + fault + plain_records(rng, 1500);
-      expect_same_with_threads(input, std::string(fault) + " after " + std::to_string(at) + " records");
+      const std::string input =
+          "50\r\n" + plain_records(rng, at) + fault + plain_records(rng, 1500);
+      expect_same_with_threads(input,
+                               std::string(fault) + " after " + std::to_string(at) + " records");
     }
   }
 }
@@ -107,7 +114,8 @@ TEST(ConversionThreads, TheDataEndingInsideARecord) {
   for (const char* tail : tails) {
     for (int at : {0, 1023, 1024, 2500}) {
       const std::string input = "50\r\n" + plain_records(rng, at) + tail;
-      expect_same_with_threads(input, std::string(tail) + " after " + std::to_string(at) + " records");
+      expect_same_with_threads(input,
+                               std::string(tail) + " after " + std::to_string(at) + " records");
     }
   }
 }
@@ -115,15 +123,20 @@ TEST(ConversionThreads, TheDataEndingInsideARecord) {
 // Records in every shape the field reader knows, mixed into plain ones.
 std::string odd_piece(std::mt19937& rng) {
   switch (std::uniform_int_distribution<int>(0, 11)(rng)) {
-    case 0: return number(rng) + "," + magnitude(rng) + "\r\n" + number(rng) + "\r\n";  // a record over two lines
-    case 1: return number(rng) + "," + magnitude(rng) + "," + number(rng) + "\n";        // a Unix line end
-    case 2: return number(rng) + "\t," + magnitude(rng) + " ,\t" + number(rng) + "\r\n";  // tabs
+    case 0:
+      return number(rng) + "," + magnitude(rng) + "\r\n" + number(rng) +
+             "\r\n";  // a record over two lines
+    case 1:
+      return number(rng) + "," + magnitude(rng) + "," + number(rng) + "\n";  // a Unix line end
+    case 2: return number(rng) + "\t," + magnitude(rng) + " ,\t" + number(rng) + "\r\n";   // tabs
     case 3: return number(rng) + "   " + magnitude(rng) + "  " + number(rng) + "   \r\n";  // blanks
-    case 4: return ",," + number(rng) + "\r\n";                                         // empty fields
-    case 5: return std::string(300, '1') + ",0.5,0\r\n";                                // a field past the window
-    case 6: return "1" + std::string(1, '\0') + "2,0.5,0\r\n";                          // a zero byte
-    case 7: return "\r\n";                                                              // an empty line
-    case 8: return number(rng) + "," + magnitude(rng) + "," + number(rng) + "," + number(rng) + "\r\n";  // 4 fields
+    case 4: return ",," + number(rng) + "\r\n";                 // empty fields
+    case 5: return std::string(300, '1') + ",0.5,0\r\n";        // a field past the window
+    case 6: return "1" + std::string(1, '\0') + "2,0.5,0\r\n";  // a zero byte
+    case 7: return "\r\n";                                      // an empty line
+    case 8:
+      return number(rng) + "," + magnitude(rng) + "," + number(rng) + "," + number(rng) +
+             "\r\n";  // 4 fields
     case 9: return "&H1F, .5, &O17\r\n";
     case 10: return "1.5D2! 0.5# -45\r\n";
     default: return number(rng) + ", " + magnitude(rng) + ", " + number(rng) + "\r\r\n";
@@ -160,8 +173,9 @@ TEST(ConversionThreads, AFullDiskAndALaterOrEarlierErrorComeInTheirOrder) {
     for (int at : {50, 200, 1100, 2600, 3000}) {
       const std::string input = "50\r\n" + plain_records(rng, at) + error + plain_records(rng, 100);
       for (long limit : {4096L, 70000L}) {
-        expect_same_with_threads(input, std::string(error) + " after " + std::to_string(at) + " records, limit " +
-                                            std::to_string(limit),
+        expect_same_with_threads(input,
+                                 std::string(error) + " after " + std::to_string(at) +
+                                     " records, limit " + std::to_string(limit),
                                  limit);
       }
     }

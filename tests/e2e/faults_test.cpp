@@ -2,15 +2,15 @@
 // output, a directory or a FIFO as the input, too few file handles, the
 // reserved names NUL and CON, devices that take no more bytes, and an input
 // file beyond 2 GiB.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +25,6 @@
 
 namespace kelvor::test {
 namespace {
-
 
 int unread_bytes(int fifo) {
   int n = -1;
@@ -63,8 +62,9 @@ class ReadOnlyFolder : public testing::Test {
 
 TEST_F(ReadOnlyFolder, ReadingWorksCreatingAndReplacingAreRefused) {
   RunResult r = dir_.run("ro\\data\r\nro\\out\r\nro/old.txt\r\nout\r\n");
-  EXPECT_EQ(r.out, kStart + ask_input("ro\\data") + ask_output("ro\\out") + output_failure("RO\\OUT") +
-                       ask_output("ro/old.txt") + output_failure("RO/OLD.TXT") + ask_output("out") + kEnd);
+  EXPECT_EQ(r.out, kStart + ask_input("ro\\data") + ask_output("ro\\out") +
+                       output_failure("RO\\OUT") + ask_output("ro/old.txt") +
+                       output_failure("RO/OLD.TXT") + ask_output("out") + kEnd);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(dir_.read("OUT"), kSmallTable);
   EXPECT_EQ(dir_.read("RO/OLD.TXT"), "old");
@@ -110,7 +110,8 @@ TEST(InputFaults, AFifoWithAWriterIsReadToItsClose) {
   ASSERT_GE(writer, 0);
   Background run(dir, "fifo\r\nout\r\n");
   auto waiting_on_empty_fifo = [&] {
-    return holds_open(run.pid(), fifo) && unread_bytes(writer) == 0 && process_state(run.pid()) == 'S';
+    return holds_open(run.pid(), fifo) && unread_bytes(writer) == 0 &&
+           process_state(run.pid()) == 'S';
   };
   for (std::string part : {kSmallInput.substr(0, 12), kSmallInput.substr(12)}) {
     ASSERT_TRUE(wait_until(waiting_on_empty_fifo));
@@ -151,7 +152,8 @@ TEST(HandleLimit, TooFewHandlesFailTheOpeningsUnderTheTrap) {
   run_with(enough, "data\r\nout\r\n", r, table);
   EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("out") + kEnd);
   run_with(enough - 1, "data\r\nout\r\n\r\n", r, table);
-  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("out") + output_failure("OUT") + ask_output("") + kEnd);
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("out") + output_failure("OUT") +
+                       ask_output("") + kEnd);
   EXPECT_EQ(r.exit_code, 0);
   run_with(enough - 2, "data\r\n\r\n", r, table);
   EXPECT_EQ(r.out, kStart + ask_input("data") + input_failure("DATA.GAM") + ask_input("") + kEnd);
@@ -174,11 +176,12 @@ TEST(ReservedNames, NulTakesTheTableAndGivesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
   // The folders before it must exist, as for a file.
   RunResult r = dir.run("data\r\nnosuch\\nul\r\n\r\n");
-  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("nosuch\\nul") + output_failure("NOSUCH\\NUL") +
-                       ask_output("") + kEnd);
+  EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("nosuch\\nul") +
+                       output_failure("NOSUCH\\NUL") + ask_output("") + kEnd);
   // As input, NUL is a file that ends at once.
   r = dir.run("nul\r\nout\r\n");
-  EXPECT_NE(r.out.find(ask_output("out") + report("Input past end of file")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(ask_output("out") + report("Input past end of file")), std::string::npos)
+      << r.out;
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(dir.read("OUT"), kHeading);
 }
@@ -191,7 +194,8 @@ TEST(ReservedNames, ConWithoutATerminalIsRefused) {
   Background run(dir, "data\r\ncon\r\ncon.txt\r\nout\r\n", {.new_session = true});
   RunResult r = run.wait();
   EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("con") + output_failure("CON") +
-                       ask_output("con.txt") + output_failure("CON.TXT") + ask_output("out") + kEnd);
+                       ask_output("con.txt") + output_failure("CON.TXT") + ask_output("out") +
+                       kEnd);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(dir.read("OUT"), kSmallTable);
 }
@@ -207,9 +211,10 @@ TEST(ReservedNames, ConInATerminalShowsTheTableAndPutsTheTerminalBack) {
   t.answer("Con");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
   std::string screen = t.screen();
-  EXPECT_EQ(screen.substr(0, screen.find("[exit")),
-            "\n\n" + kInputQuestion + "data\n" + kOutputQuestion +
-                "Con\n\"Freq MHz\",\"R ohms\",\"X ohms\"\n\n14,150,0\n14.1,29.99998,39.99998\n\n\n");
+  EXPECT_EQ(
+      screen.substr(0, screen.find("[exit")),
+      "\n\n" + kInputQuestion + "data\n" + kOutputQuestion +
+          "Con\n\"Freq MHz\",\"R ohms\",\"X ohms\"\n\n14,150,0\n14.1,29.99998,39.99998\n\n\n");
   EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
   EXPECT_FALSE(dir.exists("CON"));
 }
@@ -243,7 +248,9 @@ class FullDevices : public testing::Test {
       int fd = open(("/dev/" + node).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
       ASSERT_GE(fd, 0) << node;
       close(fd);
-      ASSERT_EQ(mount((old + source).c_str(), ("/dev/" + node).c_str(), nullptr, MS_BIND, nullptr), 0) << node;
+      ASSERT_EQ(mount((old + source).c_str(), ("/dev/" + node).c_str(), nullptr, MS_BIND, nullptr),
+                0)
+          << node;
     };
     for (const char* node : {"null", "zero", "full", "tty", "random", "urandom"}) bind(node, node);
     bind("full", "ttyS0");
@@ -261,7 +268,8 @@ TEST_F(FullDevices, NoSpaceOnASerialPortOrAPrinterIsADeviceIoError) {
     StartFolder dir;
     dir.write("DATA.GAM", kSmallInput);
     RunResult r = dir.run("data\r\n" + device + "\r\n");
-    std::string expected = kStart + ask_input("data") + ask_output(device) + report("Device I/O error");
+    std::string expected =
+        kStart + ask_input("data") + ask_output(device) + report("Device I/O error");
     EXPECT_EQ(r.out.substr(0, expected.size()), expected) << device;
     EXPECT_EQ(r.out.size(), expected.size() + 11) << device;
     EXPECT_EQ(r.exit_code, 255) << device;
@@ -279,14 +287,14 @@ TEST_F(FullDevices, NoSpaceOnASerialPortOrAPrinterIsADeviceIoError) {
 TEST(LargeInput, BeyondTwoGibInConstantMemory) {
   const char* requested = getenv("KELVOR_TEST_BIG_INPUT_GIB");
   if (requested == nullptr) {
-    GTEST_SKIP()
-        << "opt-in: set KELVOR_TEST_BIG_INPUT_GIB=3 (GiB, at least 2.25) to read a sparse input that size";
+    GTEST_SKIP() << "opt-in: set KELVOR_TEST_BIG_INPUT_GIB=3 (GiB, at least 2.25) to read a sparse "
+                    "input that size";
   }
   constexpr off_t kGib = off_t{1} << 30;
   const double gib = std::max(2.25, std::atof(requested));
   const off_t size = static_cast<off_t>(gib * static_cast<double>(kGib));
   StartFolder dir;
-  struct statvfs fs{};
+  struct statvfs fs {};
   ASSERT_EQ(statvfs(dir.path().c_str(), &fs), 0);
   if (static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize) <
       static_cast<double>(size + kGib)) {
@@ -308,7 +316,8 @@ TEST(LargeInput, BeyondTwoGibInConstantMemory) {
   RunResult r = run.wait(60 + static_cast<int>(20 * gib));
   EXPECT_EQ(r.out, kStart + ask_input("big") + ask_output("out") + kEnd);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(dir.read("OUT"), kHeading + "1,150,0\r\n2,29.99998,39.99998\r\n3,16.66667,-2.843368E-05\r\n");
+  EXPECT_EQ(dir.read("OUT"),
+            kHeading + "1,150,0\r\n2,29.99998,39.99998\r\n3,16.66667,-2.843368E-05\r\n");
   EXPECT_LT(run.max_rss_kib(), 64 * 1024) << "peak resident memory in KiB";
 }
 

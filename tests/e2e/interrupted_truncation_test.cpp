@@ -18,12 +18,15 @@ TEST(InterruptedTruncation, IsRetriedAndTheTableIsComplete) {
   StartFolder scratch;
   scratch.write("answers", "data\r\nout\r\n");
   const std::string s = scratch.path().string() + "/";
-  const std::string no87 = getenv("KELVOR_TEST_NO87") != nullptr ? "export NO87=; " : "unset NO87; ";
+  const std::string no87 =
+      getenv("KELVOR_TEST_NO87") != nullptr ? "export NO87=; " : "unset NO87; ";
   // Every ftruncate fails with EINTR twice before it is let through.  A
   // sanitizer build's leak check does not work under strace.
-  const std::string command = "cd '" + dir.path().string() + "' && " + no87 +
-                              "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:error=EINTR:when=1..2 '" +
-                              KELVOR_BINARY + "' < '" + s + "answers' > '" + s + "out'";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && " + no87 +
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -e trace=ftruncate "
+      "-e inject=ftruncate:error=EINTR:when=1..2 '" +
+      KELVOR_BINARY + "' < '" + s + "answers' > '" + s + "out'";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);

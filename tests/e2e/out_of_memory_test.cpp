@@ -36,8 +36,8 @@ bool shim_usable() {
 std::string data_file() {
   std::string in = "50\r\n";
   for (int i = 0; i < 3000; ++i) {
-    in += std::to_string(1 + i % 977) + "." + std::to_string(i % 10) + ", 0." + std::to_string(i % 9 + 1) + ", " +
-          std::to_string(i % 360) + "\r\n";
+    in += std::to_string(1 + i % 977) + "." + std::to_string(i % 10) + ", 0." +
+          std::to_string(i % 9 + 1) + ", " + std::to_string(i % 360) + "\r\n";
   }
   return in;
 }
@@ -45,7 +45,8 @@ std::string data_file() {
 class OutOfMemory : public testing::Test {
  protected:
   void SetUp() override {
-    if (!shim_usable()) GTEST_SKIP() << "an allocation shim cannot be preloaded under the sanitizers";
+    if (!shim_usable())
+      GTEST_SKIP() << "an allocation shim cannot be preloaded under the sanitizers";
     dir_.write("DATA.GAM", data_file());
     clean_ = run({});
     ASSERT_EQ(clean_.run.exit_code, 0);
@@ -71,7 +72,9 @@ class OutOfMemory : public testing::Test {
   // The allocations of a whole run with the threads.
   std::uint64_t allocations(const std::string& threads) const {
     const std::filesystem::path count_file = dir_.path() / "count";
-    run({{"LD_PRELOAD", KELVOR_ALLOC_SHIM}, {"KELVOR_THREADS", threads}, {"KELVOR_ALLOC_COUNT", count_file}});
+    run({{"LD_PRELOAD", KELVOR_ALLOC_SHIM},
+         {"KELVOR_THREADS", threads},
+         {"KELVOR_ALLOC_COUNT", count_file}});
     std::uint64_t n = 0;
     std::ifstream f(count_file, std::ios::binary);
     f.read(reinterpret_cast<char*>(&n), sizeof n);
@@ -100,7 +103,8 @@ class OutOfMemory : public testing::Test {
     // lines of the table from its start.
     if (o.table != kOldContent) {
       EXPECT_TRUE(o.table_exists) << what;
-      EXPECT_EQ(clean_.table.compare(0, o.table.size(), o.table), 0) << what << ": not the table's start";
+      EXPECT_EQ(clean_.table.compare(0, o.table.size(), o.table), 0)
+          << what << ": not the table's start";
       EXPECT_TRUE(o.table.empty() || o.table.ends_with("\r\n")) << what << ": a line cut short";
     }
     // The last bytes of standard output are one fatal report.
@@ -108,7 +112,8 @@ class OutOfMemory : public testing::Test {
     const auto ends_with_report = [&](const std::string& message) {
       const std::string head = report(message);
       return r.out.size() >= head.size() + kAddress &&
-             r.out.compare(r.out.size() - head.size() - kAddress, head.size(), head) == 0 && r.out.ends_with("\r\n");
+             r.out.compare(r.out.size() - head.size() - kAddress, head.size(), head) == 0 &&
+             r.out.ends_with("\r\n");
     };
     if (ends_with_report("Out of memory")) return End::kOutOfMemory;
     // An opening that found no memory is a failed opening like any other: its
@@ -151,9 +156,11 @@ TEST_F(OutOfMemory, EveryAllocationOfARunFailingOnceOrForGood) {
 // records: any of them that cannot be started leaves its work to the run.
 TEST_F(OutOfMemory, ThreadsThatCannotStartLeaveTheTableAsItIs) {
   for (int from = 1; from <= 6; ++from) {
-    const Outcome o = run(
-        {{"LD_PRELOAD", KELVOR_ALLOC_SHIM}, {"KELVOR_THREADS", "4"}, {"KELVOR_FAIL_THREADS", std::to_string(from)}});
-    EXPECT_EQ(check(o, "threads failing from number " + std::to_string(from) + " on"), End::kComplete);
+    const Outcome o = run({{"LD_PRELOAD", KELVOR_ALLOC_SHIM},
+                           {"KELVOR_THREADS", "4"},
+                           {"KELVOR_FAIL_THREADS", std::to_string(from)}});
+    EXPECT_EQ(check(o, "threads failing from number " + std::to_string(from) + " on"),
+              End::kComplete);
   }
 }
 
@@ -177,22 +184,26 @@ TEST_F(OutOfMemory, OnTheTerminal) {
   for (int n = 1; n <= 24; ++n) {
     const std::string what = "allocations failing from number " + std::to_string(n) + " on";
     dir_.write("OUT", kOldContent);
-    TmuxSession s(dir_, std::string("LD_PRELOAD=") + KELVOR_ALLOC_SHIM + " KELVOR_FAIL_MODE=from KELVOR_FAIL_AT=" +
-                            std::to_string(n));
+    TmuxSession s(dir_, std::string("LD_PRELOAD=") + KELVOR_ALLOC_SHIM +
+                            " KELVOR_FAIL_MODE=from KELVOR_FAIL_AT=" + std::to_string(n));
     // A question asked again after an opening that failed is answered with
     // Enter alone, which ends the run normally.
     const auto occurrences = [](const std::string& screen, const std::string& text) {
       std::size_t count = 0;
-      for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
+      for (std::size_t at = screen.find(text); at != std::string::npos;
+           at = screen.find(text, at + 1))
+        ++count;
       return count;
     };
     std::size_t inputs_answered = 0, outputs_answered = 0;
     for (int waited = 0; waited < 10000; waited += 20) {
       const std::string screen = s.joined();
       if (screen.find("[exit") != std::string::npos) break;
-      if (occurrences(screen, "Input file (.GAM assumed) or <Enter> only to end program?") > inputs_answered) {
+      if (occurrences(screen, "Input file (.GAM assumed) or <Enter> only to end program?") >
+          inputs_answered) {
         s.answer(inputs_answered++ == 0 ? "data" : "");
-      } else if (occurrences(screen, "Output file or <Enter> only to end program?") > outputs_answered) {
+      } else if (occurrences(screen, "Output file or <Enter> only to end program?") >
+                 outputs_answered) {
         s.answer(outputs_answered++ == 0 ? "out" : "");
       } else if (screen.find("Hit any key to return to system") != std::string::npos) {
         s.keys("x");
@@ -205,7 +216,9 @@ TEST_F(OutOfMemory, OnTheTerminal) {
     EXPECT_TRUE(complete || fatal) << what << "\n" << screen;
     if (fatal) {
       ++fatal_ends;
-      EXPECT_NE(screen.find(" in line No line number in module KELVOR   at address "), std::string::npos) << what;
+      EXPECT_NE(screen.find(" in line No line number in module KELVOR   at address "),
+                std::string::npos)
+          << what;
       EXPECT_NE(screen.find("Hit any key to return to system"), std::string::npos) << what;
     }
     if (complete && screen.find("Unable to open the ") == std::string::npos) {

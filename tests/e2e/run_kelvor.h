@@ -61,7 +61,8 @@ class StartFolder {
   // Names of the entries of the folder, sorted.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -90,7 +91,8 @@ class StartFolder {
         setrlimit(RLIMIT_FSIZE, &lim);
       }
       if (address_space_limit >= 0) {
-        rlimit lim{static_cast<rlim_t>(address_space_limit), static_cast<rlim_t>(address_space_limit)};
+        rlimit lim{static_cast<rlim_t>(address_space_limit),
+                   static_cast<rlim_t>(address_space_limit)};
         setrlimit(RLIMIT_AS, &lim);
       }
       if (chdir((cwd.empty() ? path_ : cwd).c_str()) != 0) _exit(127);
@@ -121,8 +123,10 @@ class StartFolder {
       poll(fds, 2, -1);
       if (fds[1].revents & (POLLOUT | POLLERR)) {
         ssize_t n = ::write(in[1], input.data() + fed, input.size() - fed);
-        if (n > 0) fed += static_cast<std::size_t>(n);
-        else if (n < 0) fed = input.size();
+        if (n > 0)
+          fed += static_cast<std::size_t>(n);
+        else if (n < 0)
+          fed = input.size();
       }
       if (fds[0].revents & (POLLIN | POLLHUP)) {
         char buf[65536];
@@ -144,7 +148,8 @@ class StartFolder {
   std::filesystem::path path_;
 };
 
-inline const std::string kInputQuestion = "Input file (.GAM assumed) or <Enter> only to end program? ";
+inline const std::string kInputQuestion =
+    "Input file (.GAM assumed) or <Enter> only to end program? ";
 inline const std::string kOutputQuestion = "Output file or <Enter> only to end program? ";
 inline const std::string kHeading = "\"Freq MHz\",\"R ohms\",\"X ohms\"\r\n\r\n";
 
@@ -154,7 +159,9 @@ inline const std::string kEnd = "\r\n\r\n";
 inline const std::string kSmallInput = "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n";
 inline const std::string kSmallTable = kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n";
 inline std::string ask_input(const std::string& answer) { return kInputQuestion + answer + "\r\n"; }
-inline std::string ask_output(const std::string& answer) { return kOutputQuestion + answer + "\r\n"; }
+inline std::string ask_output(const std::string& answer) {
+  return kOutputQuestion + answer + "\r\n";
+}
 inline std::string input_failure(const std::string& name) {
   return "\r\nUnable to open the input file " + name + "\r\n\r\n";
 }

@@ -4,8 +4,8 @@
 // plain file, and on every way the program ends.  An answer ends at its CR;
 // the LF after it is the first key of the next question, so after the last
 // answer it is left for cat.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +27,17 @@ struct Shared {
 
 // Runs `{ before kelvor; cat; }` in the start folder with the answers on
 // standard input, given through a pipe or as the file itself.
-Shared run_sharing(const StartFolder& dir, const std::string& answers, Stdin kind, const std::string& before = "") {
+Shared run_sharing(const StartFolder& dir, const std::string& answers, Stdin kind,
+                   const std::string& before = "") {
   StartFolder scratch;
   scratch.write("answers", answers);
   const std::string s = scratch.path().string() + "/";
-  const std::string no87 = getenv("KELVOR_TEST_NO87") != nullptr ? "export NO87=; " : "unset NO87; ";
-  const std::string group = "{ " + before + "'" KELVOR_BINARY "' > '" + s + "out'; echo $? > '" + s + "rc'; cat > '" + s + "rest'; }";
-  const std::string feed = kind == Stdin::kPipe ? "cat '" + s + "answers' | " + group : group + " < '" + s + "answers'";
+  const std::string no87 =
+      getenv("KELVOR_TEST_NO87") != nullptr ? "export NO87=; " : "unset NO87; ";
+  const std::string group = "{ " + before + "'" KELVOR_BINARY "' > '" + s + "out'; echo $? > '" +
+                            s + "rc'; cat > '" + s + "rest'; }";
+  const std::string feed =
+      kind == Stdin::kPipe ? "cat '" + s + "answers' | " + group : group + " < '" + s + "answers'";
   const std::string command = "cd '" + dir.path().string() + "' && " + no87 + feed;
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "the shell failed: " << command;
   Shared r;
@@ -82,10 +86,12 @@ TEST_P(SharedStdin, CatGetsExactlyTheBytesAfterTheLastOneTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SharedStdin,
-                         testing::Combine(testing::ValuesIn(kCases), testing::Values(Stdin::kPipe, Stdin::kFile)),
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(Stdin::kPipe, Stdin::kFile)),
                          [](const testing::TestParamInfo<std::tuple<Case, Stdin>>& info) {
                            return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == Stdin::kPipe ? "FromAPipe" : "FromAFile");
+                                  (std::get<1>(info.param) == Stdin::kPipe ? "FromAPipe"
+                                                                           : "FromAFile");
                          });
 
 // The shell has taken a line before kelvor starts: kelvor reads on from
@@ -93,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, SharedStdin,
 TEST(SharedStdinFile, KelvorStartsWhereTheCommandBeforeItStopped) {
   StartFolder dir;
   dir.write("DATA.GAM", kSmallInput);
-  Shared r = run_sharing(dir, "a line for the shell\ndata\r\nout\r\n" + kExtra, Stdin::kFile, "read -r line; ");
+  Shared r = run_sharing(dir, "a line for the shell\ndata\r\nout\r\n" + kExtra, Stdin::kFile,
+                         "read -r line; ");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, kStart + ask_input("data") + ask_output("out") + kEnd);
   EXPECT_EQ(r.rest, "\n" + kExtra);

@@ -23,7 +23,6 @@
 namespace kelvor::test {
 namespace {
 
-
 // Records "i 0 0" for i from `first` on, and their lines "i,50,0".
 std::string records(int first, int count) {
   std::string in;
@@ -35,7 +34,6 @@ std::string lines(int first, int count) {
   for (int i = first; i < first + count; ++i) out += std::to_string(i) + ",50,0\r\n";
   return out;
 }
-
 
 int unread_bytes(int fifo) {
   int n = -1;
@@ -59,7 +57,8 @@ class ConversionFromAFifo : public testing::Test {
   void SetUp() override {
     fifo_ = dir_.path() / "IN.GAM";
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
-    writer_ = open(fifo_.c_str(), O_RDWR | O_CLOEXEC);  // a writer before kelvor opens, without waiting
+    // a writer before kelvor opens, without waiting
+    writer_ = open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer_, 0);
     run_.emplace(dir_, "in\r\nout\r\n");
   }
@@ -81,7 +80,8 @@ class ConversionFromAFifo : public testing::Test {
   std::optional<Background> run_;
 };
 
-class TerminationDuringAConversion : public ConversionFromAFifo, public testing::WithParamInterface<int> {};
+class TerminationDuringAConversion : public ConversionFromAFifo,
+                                     public testing::WithParamInterface<int> {};
 
 TEST_P(TerminationDuringAConversion, EveryLineMadeSoFarReachesTheFile) {
   feed("50\r\n" + records(1, 10));
@@ -95,7 +95,9 @@ TEST_P(TerminationDuringAConversion, EveryLineMadeSoFarReachesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationDuringAConversion,
-                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN), signal_name);
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU,
+                                         SIGRTMIN),
+                         signal_name);
 
 TEST_F(ConversionFromAFifo, SigintChangesNothing) {
   feed("50\r\n" + records(1, 10));
@@ -121,14 +123,16 @@ TEST(LongConversion, ASignalLeavesTheBeginningOfTheTable) {
   const std::string full = kHeading + lines(1, kRecords);
   Background run(dir, "in\r\nout\r\n");
   std::error_code ec;
-  ASSERT_TRUE(wait_until([&] { return std::filesystem::file_size(dir.path() / "OUT", ec) >= 4096 && !ec; }));
+  ASSERT_TRUE(wait_until(
+      [&] { return std::filesystem::file_size(dir.path() / "OUT", ec) >= 4096 && !ec; }));
   ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
   RunResult r = run.wait();
   EXPECT_EQ(r.signal, SIGTERM);
   std::string table = dir.read("OUT");
   ASSERT_GE(table.size(), 4096u);
   ASSERT_LT(table.size(), full.size());
-  EXPECT_EQ(full.compare(0, table.size(), table), 0) << "the file is not the beginning of the table";
+  EXPECT_EQ(full.compare(0, table.size(), table), 0)
+      << "the file is not the beginning of the table";
   EXPECT_TRUE(table.ends_with("\r\n") || table.size() % 512 == 0) << table.size();
 }
 
@@ -157,7 +161,8 @@ TEST_P(TerminationWhileAWriteWaits, EndsByTheSignal) {
   ASSERT_GE(reader, 0);
   Background run(dir, "in\r\nout\r\n", {.threads = GetParam().threads});
   // The pipe is full and kelvor waits.
-  ASSERT_TRUE(wait_until([&] { return unread_bytes(reader) >= 65536 && process_state(run.pid()) == 'S'; }));
+  ASSERT_TRUE(
+      wait_until([&] { return unread_bytes(reader) >= 65536 && process_state(run.pid()) == 'S'; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(process_state(run.pid()), 'S');
   ASSERT_EQ(kill(run.pid(), GetParam().signal), 0);
@@ -167,20 +172,23 @@ TEST_P(TerminationWhileAWriteWaits, EndsByTheSignal) {
   // What the pipe holds is the table's beginning.
   std::string got;
   char buf[65536];
-  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
   close(reader);
   const std::string full = kHeading + lines(1, kRecords);
   ASSERT_GE(got.size(), 65536u);
-  EXPECT_EQ(full.compare(0, got.size(), got), 0) << "the pipe does not hold the beginning of the table";
+  EXPECT_EQ(full.compare(0, got.size(), got), 0)
+      << "the pipe does not hold the beginning of the table";
 }
 
 std::string blocked_write_name(const testing::TestParamInfo<BlockedWrite>& info) {
-  return std::string(sigabbrev_np(info.param.signal)) + (*info.param.threads ? "_OneThread" : "_Threads");
+  return std::string(sigabbrev_np(info.param.signal)) +
+         (*info.param.threads ? "_OneThread" : "_Threads");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationWhileAWriteWaits,
-                         testing::Values(BlockedWrite{SIGTERM, "1"}, BlockedWrite{SIGHUP, "1"}, BlockedWrite{SIGTERM, ""},
-                                         BlockedWrite{SIGHUP, ""}),
+                         testing::Values(BlockedWrite{SIGTERM, "1"}, BlockedWrite{SIGHUP, "1"},
+                                         BlockedWrite{SIGTERM, ""}, BlockedWrite{SIGHUP, ""}),
                          blocked_write_name);
 
 // ---------------------------------------------------------------------------
@@ -200,7 +208,8 @@ pid_t kelvor_in(const TmuxSession& t) {
     int ppid = 0;
     char state = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid == parent && stat.substr(open + 1, close - open - 1) == "kelvor") return std::atoi(name.c_str());
+    if (ppid == parent && stat.substr(open + 1, close - open - 1) == "kelvor")
+      return std::atoi(name.c_str());
   }
   return -1;
 }
@@ -239,8 +248,9 @@ TEST_P(TerminationAtAQuestion, PutsTheTerminalBack) {
 
 // Every signal whose default action ends the process.
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationAtAQuestion,
-                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
-                                         SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX),
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                         SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+                                         SIGRTMIN, SIGRTMAX),
                          signal_name);
 
 // Job control in an interactive shell: stopped at a question, by SIGSTOP or

@@ -45,7 +45,8 @@ std::string read_all(int fd) {
   lseek(fd, 0, SEEK_SET);
   char buffer[4096];
   ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(n));
   return bytes;
 }
 
@@ -63,7 +64,8 @@ RunResult run_kelvor(const fs::path& folder, const std::string& input, int refus
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(refused) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K,
+               SECCOMP_RET_ERRNO | (static_cast<unsigned>(refused) & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
@@ -80,15 +82,17 @@ RunResult run_kelvor(const fs::path& folder, const std::string& input, int refus
 
   int in = memfd_create("kelvor-stdin", MFD_CLOEXEC);
   int out = memfd_create("kelvor-stdout", MFD_CLOEXEC);
-  if (in < 0 || out < 0 || write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
+  if (in < 0 || out < 0 ||
+      write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    std::abort();
   lseek(in, 0, SEEK_SET);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in, 0);
     dup2(out, 1);
     if (chdir(folder.c_str()) != 0) _exit(127);
-    if (refused != 0 &&
-        (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)) {
+    if (refused != 0 && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)) {
       _exit(126);
     }
     execle(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr), env.data());
@@ -116,7 +120,8 @@ class Sandbox {
     std::ofstream(outside_ / "SECRET.GAM") << kSecretInput;
     std::ofstream(outside_ / "VICTIM.TXT") << kVictim;
     watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(watch_, outside_.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY | IN_CREATE | IN_MOVED_TO);
+    inotify_add_watch(watch_, outside_.c_str(),
+                      IN_OPEN | IN_ACCESS | IN_MODIFY | IN_CREATE | IN_MOVED_TO);
   }
   ~Sandbox() { close(watch_); }
 
@@ -126,7 +131,9 @@ class Sandbox {
     fs::create_directories((start_ / name).parent_path());
     std::ofstream(start_ / name, std::ios::binary) << bytes;
   }
-  void link(const std::string& name, const std::string& target) const { fs::create_symlink(target, start_ / name); }
+  void link(const std::string& name, const std::string& target) const {
+    fs::create_symlink(target, start_ / name);
+  }
 
   // Whether anything in the outside folder was opened, read, written or
   // created since the last look.
@@ -161,9 +168,10 @@ std::string refusal_name(const testing::TestParamInfo<int>& info) {
 }
 
 struct LinkCase {
-  bool output;       // the name is the answer to the output question, else to the input one
+  bool output;  // the name is the answer to the output question, else to the input one
   const char* typed;
-  const char* lands;  // output: where the table must land below the start folder; nullptr: the opening fails
+  const char* lands;   // output: where the table must land below the start folder; nullptr: the
+                       // opening fails
   bool opens = false;  // input: whether the opening succeeds
 };
 
@@ -255,8 +263,9 @@ TEST_P(StartFolderLinks, AFolderSwappedForALinkMeanwhile) {
   ASSERT_GE(folder, 0);
   std::atomic<bool> stop{false};
   std::thread swapper([&] {
-    while (!stop.load()) renameat2(AT_FDCWD, (box.start() / "SUB").c_str(), AT_FDCWD, (box.start() / "SWAP").c_str(),
-                                   RENAME_EXCHANGE);
+    while (!stop.load())
+      renameat2(AT_FDCWD, (box.start() / "SUB").c_str(), AT_FDCWD, (box.start() / "SWAP").c_str(),
+                RENAME_EXCHANGE);
   });
   int tables = 0;
   for (int i = 0; i < 150; ++i) {
@@ -313,7 +322,8 @@ TEST_P(StartFolderLinks, RenamesElsewhereDoNotFailALinkWithDotDot) {
   EXPECT_EQ(failed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, StartFolderLinks, testing::Values(0, ENOSYS, EPERM), refusal_name);
+INSTANTIATE_TEST_SUITE_P(Refusals, StartFolderLinks, testing::Values(0, ENOSYS, EPERM),
+                         refusal_name);
 
 }  // namespace
 }  // namespace kelvor::test

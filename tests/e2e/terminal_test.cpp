@@ -19,7 +19,9 @@ class Terminal : public testing::Test {
     dir_.write("DATA.GAM", kSmallInput);
   }
   // The failure line for an input answer shows the name the answer gave.
-  std::string failure(const std::string& name) { return "Unable to open the input file " + name + ".GAM"; }
+  std::string failure(const std::string& name) {
+    return "Unable to open the input file " + name + ".GAM";
+  }
 
   StartFolder dir_;
 };
@@ -34,8 +36,8 @@ TEST_F(Terminal, TheTranscript) {
   t.answer("out.txt");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
   EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
-            "\n\n" + kInQ + "nosuch\n\nUnable to open the input file NOSUCH.GAM\n\n" + kInQ + "data\n" + kOutQ +
-                "out.txt\n\n\n");
+            "\n\n" + kInQ + "nosuch\n\nUnable to open the input file NOSUCH.GAM\n\n" + kInQ +
+                "data\n" + kOutQ + "out.txt\n\n\n");
   EXPECT_EQ(dir_.read("OUT.TXT"), kSmallTable);
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
 }
@@ -139,7 +141,8 @@ TEST_F(Terminal, ThePauseAfterAFatalReport) {
   t.answer("empty");
   ASSERT_TRUE(t.wait_for(kOutQ));
   t.answer("out");
-  ASSERT_TRUE(t.wait_for("Input past end of file in line No line number in module KELVOR   at address "));
+  ASSERT_TRUE(
+      t.wait_for("Input past end of file in line No line number in module KELVOR   at address "));
   ASSERT_TRUE(t.wait_for("\n\nHit any key to return to system"));
   EXPECT_FALSE(t.wait_for("[exit", 600));
   t.keys("Right");  // a key of several bytes is taken whole
@@ -162,16 +165,17 @@ TEST_F(Terminal, FailureNamesFollowTheFitRuleOnTheScreen) {
 TEST_F(Terminal, AnswersFromAPipeAreEchoedOnTheScreen) {
   TmuxSession t(dir_, "printf 'data\\r\\nout\\r\\n' |");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
-  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), "\n\n" + kInQ + "data\n" + kOutQ + "out\n\n\n");
+  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
+            "\n\n" + kInQ + "data\n" + kOutQ + "out\n\n\n");
   EXPECT_EQ(dir_.read("OUT"), kSmallTable);
 }
-
 
 TEST_F(Terminal, RedirectedOutputGetsTheAnswersAndTheScreenTheEcho) {
   TmuxSession t(dir_, "", ">log.txt");
   // The question goes to the file; keys typed before the program reads them
   // would be echoed by the terminal itself.
-  for (int waited = 0; dir_.read("log.txt").find(kInQ) == std::string::npos && waited < 5000; waited += 20) {
+  for (int waited = 0; dir_.read("log.txt").find(kInQ) == std::string::npos && waited < 5000;
+       waited += 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   t.type("data");
@@ -245,7 +249,8 @@ TEST_F(Terminal, AWideTerminalBreaksRowsAtTheConsoleWidth) {
   EXPECT_TRUE(t.wait_for_cursor("59,2")) << t.cursor();
   t.keys("End");
   t.keys("Enter");
-  ASSERT_TRUE(t.wait_for("\naaaa\n\nUnable to open the input file Z" + std::string(199, 'A') + ".GAM\n"));
+  ASSERT_TRUE(
+      t.wait_for("\naaaa\n\nUnable to open the input file Z" + std::string(199, 'A') + ".GAM\n"));
   // A name that does not fit goes on a row of its own and breaks at 254.
   std::string name(251, 'b');
   t.answer(name);
@@ -279,7 +284,8 @@ TEST_F(Terminal, BytesFromEightyHexAreOneCellEach) {
 // the terminal's own width; the redirected console keeps its 80 columns.
 TEST_F(Terminal, TheEchoBesideRedirectedOutputFollowsTheTerminalWidth) {
   TmuxSession t(dir_, "", ">log.txt", 40);
-  for (int waited = 0; dir_.read("log.txt").find(kInQ) == std::string::npos && waited < 5000; waited += 20) {
+  for (int waited = 0; dir_.read("log.txt").find(kInQ) == std::string::npos && waited < 5000;
+       waited += 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const std::string row0 = std::string(1, 'Z') + std::string(39, 'a'), row1(20, 'a');
@@ -294,8 +300,9 @@ TEST_F(Terminal, TheEchoBesideRedirectedOutputFollowsTheTerminalWidth) {
   ASSERT_TRUE(t.wait_for(row0 + "\n" + row1 + "\n\n"));
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
-  EXPECT_EQ(dir_.read("log.txt"), "\r\n\r\n" + kInQ + row0 + row1 + "\r\n\r\nUnable to open the input file \r\nZ" +
-                                      std::string(59, 'A') + ".GAM\r\n\r\n" + kInQ + "\r\n\r\n\r\n");
+  EXPECT_EQ(dir_.read("log.txt"),
+            "\r\n\r\n" + kInQ + row0 + row1 + "\r\n\r\nUnable to open the input file \r\nZ" +
+                std::string(59, 'A') + ".GAM\r\n\r\n" + kInQ + "\r\n\r\n\r\n");
   EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), row0 + "\n" + row1 + "\n\n");
 }
 

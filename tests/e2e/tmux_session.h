@@ -48,15 +48,18 @@ class TmuxSession {
   // Starts kelvor in the folder; when it ends, the pane shows "[exit N]" and
   // the terminal settings before and after, and stays open.
   // before: put in front of the command (variables, a pipe); after: behind it (redirections).
-  explicit TmuxSession(const StartFolder& dir, const std::string& before = "", const std::string& after = "",
-                       int columns = 80) {
+  explicit TmuxSession(const StartFolder& dir, const std::string& before = "",
+                       const std::string& after = "", int columns = 80) {
     static int count = 0;
     socket_ = "kelvor-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     // The arithmetic kind as run_kelvor sets it, whatever NO87 the suite was started with.
-    // Set in the shell itself, so that what `before` puts in front (a preloaded library) reaches kelvor alone.
-    const char* no87 = getenv("KELVOR_TEST_NO87") != nullptr ? "export NO87= && " : "unset NO87 && ";
-    std::string script = "cd " + shell_quote(dir.path().string()) + " && " + no87 + "stty -g > stty.before && " + before +
-                         " " + KELVOR_BINARY + " " + after + "; rc=$?; stty -g > stty.after; echo \"[exit $rc]\"; sleep 600";
+    // Set in the shell itself, so that what `before` puts in front (a preloaded library) reaches
+    // kelvor alone.
+    const char* no87 =
+        getenv("KELVOR_TEST_NO87") != nullptr ? "export NO87= && " : "unset NO87 && ";
+    std::string script = "cd " + shell_quote(dir.path().string()) + " && " + no87 +
+                         "stty -g > stty.before && " + before + " " + KELVOR_BINARY + " " + after +
+                         "; rc=$?; stty -g > stty.after; echo \"[exit $rc]\"; sleep 600";
     tmux("new-session -d -x " + std::to_string(columns) + " -y 25 -s k " + shell_quote(script));
     tmux("set-option -t k status off");
   }
@@ -65,7 +68,8 @@ class TmuxSession {
   TmuxSession(const StartFolder& dir, InteractiveShell) {
     static int count = 0;
     socket_ = "kelvor-shell-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-    std::string script = "cd " + shell_quote(dir.path().string()) + " && exec env PS1='$ ' bash --norc --noprofile -i";
+    std::string script = "cd " + shell_quote(dir.path().string()) +
+                         " && exec env PS1='$ ' bash --norc --noprofile -i";
     tmux("new-session -d -x 80 -y 25 -s k " + shell_quote(script));
     tmux("set-option -t k status off");
   }

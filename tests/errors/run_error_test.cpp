@@ -48,7 +48,8 @@ TEST(ErrorMessage, NumbersWithoutATextAreUnprintable) {
   EXPECT_EQ(error_message(kInputPastEnd), "Input past end of file");
   EXPECT_EQ(error_message(kPathFileAccessError), "Path/File access error");
   EXPECT_EQ(error_message(kDiskMediaError), "Disk-media error");
-  for (int n : {0, 1, 8, 56, 63, 81, 254, 255}) EXPECT_EQ(error_message(n), "Unprintable error") << n;
+  for (int n : {0, 1, 8, 56, 63, 81, 254, 255})
+    EXPECT_EQ(error_message(n), "Unprintable error") << n;
 }
 
 }  // namespace

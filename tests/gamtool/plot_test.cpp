@@ -35,12 +35,9 @@ TEST(ChartGeometry, SmithPointsAndAxes) {
     double low, high, axis_low, axis_high;
     std::size_t ticks;
   } axes[] = {
-      {100, 1075, 100, 1100, 11},
-      {-86.6, 166.2, -100, 200, 7},
-      {0, 1, 0, 1, 11},
-      {50, 50, 45, 55, 11},  // one value gets room
-      {0, 0, -1, 1, 11},
-      {14, 14.1, 14, 14.1, 11},
+      {100, 1075, 100, 1100, 11}, {-86.6, 166.2, -100, 200, 7},
+      {0, 1, 0, 1, 11},           {50, 50, 45, 55, 11},  // one value gets room
+      {0, 0, -1, 1, 11},          {14, 14.1, 14, 14.1, 11},
   };
   for (const auto& a : axes) {
     const Axis x = axis_for(a.low, a.high);
@@ -71,21 +68,28 @@ TEST(ChartGeometry, SweepInFrequencyOrderWithTheUnconvertibleLeftOut) {
 
 struct Pixels {
   cairo_surface_t* surface;
-  explicit Pixels(const std::string& png) : surface(cairo_image_surface_create_from_png(png.c_str())) {}
+  explicit Pixels(const std::string& png)
+      : surface(cairo_image_surface_create_from_png(png.c_str())) {}
   ~Pixels() { cairo_surface_destroy(surface); }
   bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
   Rgb at(double x, double y) const {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const auto* px = reinterpret_cast<const std::uint32_t*>(data + static_cast<int>(y) * stride) + static_cast<int>(x);
-    return {static_cast<int>((*px >> 16) & 0xFF), static_cast<int>((*px >> 8) & 0xFF), static_cast<int>(*px & 0xFF)};
+    const auto* px = reinterpret_cast<const std::uint32_t*>(data + static_cast<int>(y) * stride) +
+                     static_cast<int>(x);
+    return {static_cast<int>((*px >> 16) & 0xFF), static_cast<int>((*px >> 8) & 0xFF),
+            static_cast<int>(*px & 0xFF)};
   }
 };
 
-bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 40; }
+bool near(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 40;
+}
 
-std::string text(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+std::string text(Rgb c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
 
 TEST(PlotCommand, RenderersFindTheMarksWhereGammaPutsThem) {
   use_arithmetic_of_the_run();
@@ -94,9 +98,11 @@ TEST(PlotCommand, RenderersFindTheMarksWhereGammaPutsThem) {
   dir.write("sweep.gam", input);
   const Sweep sweep = sweep_of(read_gam(input));
   const ChartLayout layout;
-  const Point2 first = smith_point(layout, sweep.points.front().gamma_re, sweep.points.front().gamma_im);
+  const Point2 first =
+      smith_point(layout, sweep.points.front().gamma_re, sweep.points.front().gamma_im);
   const Point2 middle = smith_point(layout, sweep.points[1].gamma_re, sweep.points[1].gamma_im);
-  const Point2 last = smith_point(layout, sweep.points.back().gamma_re, sweep.points.back().gamma_im);
+  const Point2 last =
+      smith_point(layout, sweep.points.back().gamma_re, sweep.points.back().gamma_im);
 
   struct Renderer {
     const char* picture;
@@ -106,8 +112,10 @@ TEST(PlotCommand, RenderersFindTheMarksWhereGammaPutsThem) {
   if (std::string(GAMTOOL_RSVG_CONVERT).empty() || std::string(GAMTOOL_PDFTOPPM).empty()) {
     ADD_FAILURE() << "rsvg-convert and pdftoppm are needed (librsvg2-bin, poppler-utils)";
   } else {
-    renderers.push_back({"chart.svg", std::string(GAMTOOL_RSVG_CONVERT) + " -d 72 -p 72 chart.svg -o page.png"});
-    renderers.push_back({"chart.pdf", std::string(GAMTOOL_PDFTOPPM) + " -r 72 -png -singlefile chart.pdf page"});
+    renderers.push_back(
+        {"chart.svg", std::string(GAMTOOL_RSVG_CONVERT) + " -d 72 -p 72 chart.svg -o page.png"});
+    renderers.push_back(
+        {"chart.pdf", std::string(GAMTOOL_PDFTOPPM) + " -r 72 -png -singlefile chart.pdf page"});
   }
   for (const Renderer& r : renderers) {
     SCOPED_TRACE(r.picture);
@@ -115,7 +123,8 @@ TEST(PlotCommand, RenderersFindTheMarksWhereGammaPutsThem) {
     ASSERT_EQ(t.exit_code, 0) << t.err;
     std::string png = (dir.path() / r.picture).string();
     if (!r.command.empty()) {
-      const std::string command = "cd '" + dir.path().string() + "' && " + r.command + " 2>/dev/null";
+      const std::string command =
+          "cd '" + dir.path().string() + "' && " + r.command + " 2>/dev/null";
       ASSERT_EQ(std::system(command.c_str()), 0) << r.command;
       png = (dir.path() / "page.png").string();
     }
@@ -124,8 +133,10 @@ TEST(PlotCommand, RenderersFindTheMarksWhereGammaPutsThem) {
     EXPECT_EQ(cairo_image_surface_get_width(page.surface), static_cast<int>(layout.width));
     EXPECT_TRUE(near(page.at(first.x, first.y), kFirstColour)) << text(page.at(first.x, first.y));
     EXPECT_TRUE(near(page.at(last.x, last.y), kLastColour)) << text(page.at(last.x, last.y));
-    EXPECT_TRUE(near(page.at(middle.x, middle.y), kSweepColour)) << text(page.at(middle.x, middle.y));
-    // The open circuit at 400 MHz is left out: nothing drawn at Gamma = 1 but the chart's own lines.
+    EXPECT_TRUE(near(page.at(middle.x, middle.y), kSweepColour))
+        << text(page.at(middle.x, middle.y));
+    // The open circuit at 400 MHz is left out: nothing drawn at Gamma = 1 but the chart's own
+    // lines.
     const Point2 open = smith_point(layout, 0.985, 0.0);
     EXPECT_FALSE(near(page.at(open.x, open.y), kSweepColour));
     std::filesystem::remove(dir.path() / "page.png");

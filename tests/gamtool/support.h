@@ -20,8 +20,9 @@ using kelvor::test::StartFolder;
 
 // The library side follows the binaries: software arithmetic under KELVOR_TEST_NO87.
 inline void use_arithmetic_of_the_run() {
-  kelvor::set_arithmetic_kind(std::getenv("KELVOR_TEST_NO87") != nullptr ? kelvor::ArithmeticKind::kSoftware
-                                                                        : kelvor::ArithmeticKind::kCoprocessor);
+  kelvor::set_arithmetic_kind(std::getenv("KELVOR_TEST_NO87") != nullptr
+                                  ? kelvor::ArithmeticKind::kSoftware
+                                  : kelvor::ArithmeticKind::kCoprocessor);
 }
 
 // kelvor's table for the bytes of IN.GAM, and its report on standard output.
@@ -43,7 +44,8 @@ struct ToolResult {
 };
 
 // Runs gamtool with the arguments in the folder; standard input is empty.
-inline ToolResult run_gamtool(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+inline ToolResult run_gamtool(const std::filesystem::path& cwd,
+                              const std::vector<std::string>& args) {
   const std::filesystem::path out_path = cwd / ".stdout", err_path = cwd / ".stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -77,10 +79,14 @@ inline ToolResult run_gamtool(const std::filesystem::path& cwd, const std::vecto
 inline std::string shown(const std::string& s) {
   std::string o;
   for (unsigned char c : s) {
-    if (c == '\r') o += "<CR>";
-    else if (c == '\n') o += "<LF>\n";
-    else if (c < 32 || c > 126) o += "<" + std::to_string(c) + ">";
-    else o.push_back(static_cast<char>(c));
+    if (c == '\r')
+      o += "<CR>";
+    else if (c == '\n')
+      o += "<LF>\n";
+    else if (c < 32 || c > 126)
+      o += "<" + std::to_string(c) + ">";
+    else
+      o.push_back(static_cast<char>(c));
   }
   return o;
 }

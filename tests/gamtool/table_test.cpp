@@ -28,7 +28,8 @@ void expect_same_as_kelvor(const std::string& input) {
   EXPECT_EQ(shown(t.bytes), shown(k.table));
   EXPECT_EQ(k.exit_code, t.error == 0 ? 0 : 255);
   if (t.error != 0) {
-    EXPECT_NE(k.out.find(kelvor::test::report(std::string(error_name(t.error)))), std::string::npos) << k.out;
+    EXPECT_NE(k.out.find(kelvor::test::report(std::string(error_name(t.error)))), std::string::npos)
+        << k.out;
   }
   // The reading with offsets foresees the same end.
   const RunStop stop = predicted_stop(read_gam(input));
@@ -40,7 +41,8 @@ void expect_same_as_kelvor(const std::string& input) {
   // check names the error that stops the run.
   if (t.error != 0) {
     bool named = false;
-    for (const Finding& f : check_gam(input)) named = named || f.what.find(error_name(t.error)) != std::string::npos;
+    for (const Finding& f : check_gam(input))
+      named = named || f.what.find(error_name(t.error)) != std::string::npos;
     EXPECT_TRUE(named) << "check does not foresee " << error_name(t.error);
   }
 }
@@ -75,22 +77,24 @@ TEST_F(TableTest, FieldLayoutsAndEndsOfTheData) {
 
 TEST_F(TableTest, RunTimeErrorsStopWhereKelvorStops) {
   const std::string cases[] = {
-      "50\r\n14,0.5,0\r\n15,1,0\r\n16,0.5,0\r\n",          // open circuit: Overflow
-      "50\r\n14,0.5,0\r\n15,1,1E-21\r\n",                   // Division by zero
-      "50\r\n14,0.5,123041701888\r\n",                      // Illegal function call
-      "50\r\n14,0.5,0\r\n1E39,0.5,0\r\n",                   // a field too large: Overflow
-      "50\r\n14,0.5,0\r\n12.0%,0.5,0\r\n",                  // Type mismatch
-      "1E39\r\n14,0.5,0\r\n",                               // the reference impedance itself
-      "3E38\r\n14,0.9,1\r\n",                               // a value too large at a store
-      "50\r\n14,0.5,0\r\n15,0.5\r\n",                       // fields over
-      "50\r\n1,0.5,360\r\n2,1,360\r\n3,1.5,20\r\n",         // R < 0, no error
+      "50\r\n14,0.5,0\r\n15,1,0\r\n16,0.5,0\r\n",    // open circuit: Overflow
+      "50\r\n14,0.5,0\r\n15,1,1E-21\r\n",            // Division by zero
+      "50\r\n14,0.5,123041701888\r\n",               // Illegal function call
+      "50\r\n14,0.5,0\r\n1E39,0.5,0\r\n",            // a field too large: Overflow
+      "50\r\n14,0.5,0\r\n12.0%,0.5,0\r\n",           // Type mismatch
+      "1E39\r\n14,0.5,0\r\n",                        // the reference impedance itself
+      "3E38\r\n14,0.9,1\r\n",                        // a value too large at a store
+      "50\r\n14,0.5,0\r\n15,0.5\r\n",                // fields over
+      "50\r\n1,0.5,360\r\n2,1,360\r\n3,1.5,20\r\n",  // R < 0, no error
   };
   for (const std::string& input : cases) expect_same_as_kelvor(input);
 }
 
 TEST_F(TableTest, LongFieldsAndRecordsAcrossBlocks) {
   std::string input = "50\r\n";
-  for (int i = 0; i < 300; ++i) input += std::to_string(i) + ".25 , 0." + std::to_string(i % 97) + ",  " + std::to_string(i * 7) + "\r\n";
+  for (int i = 0; i < 300; ++i)
+    input += std::to_string(i) + ".25 , 0." + std::to_string(i % 97) + ",  " +
+             std::to_string(i * 7) + "\r\n";
   input += std::string(600, '1') + ",0.5,0\r\n";  // a field longer than a block
   expect_same_as_kelvor(input);
 }
@@ -98,8 +102,9 @@ TEST_F(TableTest, LongFieldsAndRecordsAcrossBlocks) {
 // Random files of numbers, separators and the bytes that change their reading.
 TEST_F(TableTest, RandomFiles) {
   std::mt19937 random(20240611);
-  const char* const pieces[] = {"0", "1", "2", "5", "9", ".", "-", "+", "E", "e-", "D2", "%", "&H", "!",
-                                " ", ",", "\r\n", "\r\n", "\r\n", "\n", "\t", "x", "\x1A", "\r", "12abc"};
+  const char* const pieces[] = {"0",    "1",  "2",  "5",  "9",    ".",  "-",    "+",    "E",
+                                "e-",   "D2", "%",  "&H", "!",    " ",  ",",    "\r\n", "\r\n",
+                                "\r\n", "\n", "\t", "x",  "\x1A", "\r", "12abc"};
   const std::size_t n_pieces = sizeof pieces / sizeof pieces[0];
   for (int file = 0; file < 150; ++file) {
     std::string input = "50\r\n";
@@ -113,8 +118,10 @@ TEST_F(TableTest, RandomFiles) {
         continue;
       }
       const double f = std::uniform_real_distribution<double>(0.1, 3000)(random);
-      const double m = random() % 20 == 0 ? 1.0 : std::uniform_real_distribution<double>(0, 1.2)(random);
-      const double a = random() % 20 == 0 ? 0.0 : std::uniform_real_distribution<double>(-400, 400)(random);
+      const double m =
+          random() % 20 == 0 ? 1.0 : std::uniform_real_distribution<double>(0, 1.2)(random);
+      const double a =
+          random() % 20 == 0 ? 0.0 : std::uniform_real_distribution<double>(-400, 400)(random);
       char line[96];
       std::snprintf(line, sizeof line, "%.*g,%.*g,%.*g\r\n", static_cast<int>(random() % 12 + 1), f,
                     static_cast<int>(random() % 10 + 1), m, static_cast<int>(random() % 10 + 1), a);
@@ -142,7 +149,9 @@ TEST(TableCommand, WritesBesideTheInputsAndReportsStoppedRuns) {
   std::filesystem::create_directory(dir.path() / "tables");
   r = run_gamtool(dir.path(), {"table", "-d", "tables", "sub/open.GAM", "nosuch.gam"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "gamtool: sub/open.GAM: record 2: Overflow\ngamtool: nosuch.gam: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "gamtool: sub/open.GAM: record 2: Overflow\ngamtool: nosuch.gam: No such file or "
+            "directory\n");
   EXPECT_TRUE(dir.exists("tables/open.txt"));
 
   dir.write("empty.gam", "");
@@ -183,7 +192,8 @@ TEST(TableCommand, UsageErrors) {
   dir.write("t.gam", kelvor::test::kSmallInput);
   r = run_gamtool(dir.path(), {"table", "t.gam", "t.txt"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("gamtool: t.gam: the table t.txt would replace an input"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("gamtool: t.gam: the table t.txt would replace an input"), std::string::npos)
+      << r.err;
   EXPECT_EQ(dir.read("t.txt"), kelvor::test::kSmallInput);
   for (const char* command : {"check", "table", "to-s1p", "from-s1p", "plot"}) {
     r = run_gamtool(dir.path(), {command, "--help"});

@@ -31,9 +31,17 @@ TEST(ShortestText, ReadsBackToTheSameSingleInBothReaders) {
     const char* text;
   };
   const Case cases[] = {
-      {0.0f, "0"},        {-0.0f, "0"},          {50.0f, "50"},        {14.2f, "14.2"},
-      {0.1f, "0.1"},      {123456792.0f, "123456792"}, {1.5e10f, "1.5e+10"}, {1e-45f, "1e-45"},
-      {3.4028235e38f, "3.4028235e+38"},           {-45.0f, "-45"},      {13.344383f, "13.344383"},
+      {0.0f, "0"},
+      {-0.0f, "0"},
+      {50.0f, "50"},
+      {14.2f, "14.2"},
+      {0.1f, "0.1"},
+      {123456792.0f, "123456792"},
+      {1.5e10f, "1.5e+10"},
+      {1e-45f, "1e-45"},
+      {3.4028235e38f, "3.4028235e+38"},
+      {-45.0f, "-45"},
+      {13.344383f, "13.344383"},
   };
   for (const Case& c : cases) EXPECT_EQ(shortest_single_text(c.value), c.text) << hex(c.value);
   // Every kind of single, by a walk over the bit patterns.
@@ -67,21 +75,29 @@ void expect_points(const OnePort& port, const ParseCase& c) {
 TEST(Touchstone, EveryUnitFormatAndParameter) {
   const ParseCase cases[] = {
       {"no option line: GHZ S MA R 50", "! a comment\n1.5 0.5 30\n", 50, {{1500, 0.5f, 30}}},
-      {"MHZ keeps the text's own single", "# MHz S MA R 75\n14.2 0.3 -45\n", 75, {{14.2f, 0.3f, -45}}},
+      {"MHZ keeps the text's own single",
+       "# MHz S MA R 75\n14.2 0.3 -45\n",
+       75,
+       {{14.2f, 0.3f, -45}}},
       {"HZ and KHZ", "# hz s ma\n1e6 0.5 0\n", 50, {{1, 0.5f, 0}}},
       {"KHZ", "#KHZ S MA\n2500 0.5 0 ! trailing comment\n", 50, {{2.5f, 0.5f, 0}}},
       {"DB", "# MHZ S DB R 50\n10 -6.0205999 90\n", 50, {{10, 0.5f, 90}}},
       {"RI", "# MHZ S RI R 50\r\n10 0 0.5\r\n20 -0.5 0\r\n", 50, {{10, 0.5f, 90}, {20, 0.5f, 180}}},
       {"Z normalised in 1.x", "# MHZ Z RI R 50\n10 3 0\n", 50, {{10, 0.5f, 0}}},
       {"Y normalised in 1.x", "# MHZ Y MA R 50\n10 3 0\n", 50, {{10, 0.5f, 180}}},
-      {"only the first option line counts", "# MHZ S MA R 50\n# GHZ S DB R 75\n1 0.5 0\n", 50, {{1, 0.5f, 0}}},
+      {"only the first option line counts",
+       "# MHZ S MA R 50\n# GHZ S DB R 75\n1 0.5 0\n",
+       50,
+       {{1, 0.5f, 0}}},
       {"2.0 with Z in ohms",
-       "[Version] 2.0\n# MHz Z RI R 50\n[Number of Ports] 1\n[Number of Frequencies] 2\n[Network Data]\n"
+       "[Version] 2.0\n# MHz Z RI R 50\n[Number of Ports] 1\n[Number of Frequencies] 2\n[Network "
+       "Data]\n"
        "10 150 0\n20 50 0\n[End]\n",
        50,
        {{10, 0.5f, 0}, {20, 0, 0}}},
       {"2.0 with [Reference] and Y in siemens",
-       "[version] 2.0\n# GHZ Y MA R 50\n[Number of Ports] 1\n[Reference] 25\n[Network Data]\n0.01 0.01 0\n",
+       "[version] 2.0\n# GHZ Y MA R 50\n[Number of Ports] 1\n[Reference] 25\n[Network Data]\n0.01 "
+       "0.01 0\n",
        25,
        {{10, std::abs(static_cast<float>((1 - 0.25) / (1 + 0.25))), 0}}},
   };
@@ -110,9 +126,11 @@ TEST(Touchstone, MalformedFilesAreErrorsWithTheirLine) {
       {"# MHZ S MA R\n", 1, "the option R wants a number"},
       {"[Version] 2.0\n[Number of Ports] 1\n[Network Data]\n1 0.5 0\n", 3, "no option line"},
       {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 2\n", 3, "a file of 2 ports"},
-      {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 1\n[Number of Noise Frequencies] 2\n", 4, "noise data"},
-      {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 1\n[Number of Frequencies] 2\n[Network Data]\n1 0.5 0\n", 6,
-       "says 2 but the file has 1"},
+      {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 1\n[Number of Noise Frequencies] 2\n", 4,
+       "noise data"},
+      {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 1\n[Number of Frequencies] 2\n[Network "
+       "Data]\n1 0.5 0\n",
+       6, "says 2 but the file has 1"},
       {"# MHZ S MA\n1 0.5 1e999\n", 2, "malformed number '1e999'"},
       {"# HZ S MA\n1e300 0.5 0\n", 2, "beyond the range of a single"},
   };
@@ -145,7 +163,8 @@ TEST(TouchstoneCommands, RoundTripGivesKelvorsOriginalTable) {
   ToolResult r = run_gamtool(dir.path(), {"to-s1p", "orig.gam"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string s1p = dir.read("orig.s1p");
-  EXPECT_EQ(s1p.substr(0, s1p.find("# ")), "! gamtool to-s1p from orig.gam\n! 202 records, reference impedance 50 ohms\n");
+  EXPECT_EQ(s1p.substr(0, s1p.find("# ")),
+            "! gamtool to-s1p from orig.gam\n! 202 records, reference impedance 50 ohms\n");
   EXPECT_NE(s1p.find("# MHZ S MA R 50\n"), std::string::npos);
   r = run_gamtool(dir.path(), {"from-s1p", "-o", "BACK.GAM", "orig.s1p"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -161,7 +180,9 @@ TEST(TouchstoneCommands, ErrorsNameFileAndLineAndWriteNothing) {
   dir.write("two.s1p", "# MHZ S MA\n1 2 3 4 5 6 7 8 9\n");
   ToolResult r = run_gamtool(dir.path(), {"from-s1p", "two.s1p"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "gamtool: two.s1p:2: two-port data (9 numbers a line): gamtool reads one-port files only\n");
+  EXPECT_EQ(
+      r.err,
+      "gamtool: two.s1p:2: two-port data (9 numbers a line): gamtool reads one-port files only\n");
   EXPECT_FALSE(dir.exists("two.GAM"));
   dir.write("short.gam", "50\r\n14,0.5\r\n");
   r = run_gamtool(dir.path(), {"to-s1p", "short.gam"});
@@ -176,7 +197,9 @@ TEST(TouchstoneCommands, ScikitRfAgreesWithTheTable) {
   // Debian's python3-scikit-rf lives in the system's Python.
   std::string python;
   for (const char* p : {"/usr/bin/python3", "python3"}) {
-    if (python.empty() && std::system((std::string(p) + " -c 'import skrf' >/dev/null 2>&1").c_str()) == 0) python = p;
+    if (python.empty() &&
+        std::system((std::string(p) + " -c 'import skrf' >/dev/null 2>&1").c_str()) == 0)
+      python = p;
   }
   if (python.empty()) GTEST_SKIP() << "scikit-rf is not installed";
   StartFolder dir;
@@ -188,7 +211,8 @@ TEST(TouchstoneCommands, ScikitRfAgreesWithTheTable) {
   dir.write("agree.py",
             "import skrf, sys\n"
             "n = skrf.Network('in.s1p')\n"
-            "rows = [l.split(',') for l in open('table.txt', newline='').read().split('\\r\\n')[2:] if l]\n"
+            "rows = [l.split(',') for l in open('table.txt', "
+            "newline='').read().split('\\r\\n')[2:] if l]\n"
             "assert len(rows) == len(n.f), (len(rows), len(n.f))\n"
             "# Debian's 0.15 fails in Network.z on today's numpy: Z from its S and Z0.\n"
             "s, z0 = n.s[:, 0, 0], n.z0[:, 0]\n"
@@ -197,7 +221,8 @@ TEST(TouchstoneCommands, ScikitRfAgreesWithTheTable) {
             "    for want, got in ((float(r), z.real), (float(x), z.imag)):\n"
             "        assert abs(want - got) <= 2e-5 * max(1.0, abs(z)), (want, got)\n"
             "print('agree')\n");
-  const std::string command = "cd '" + dir.path().string() + "' && " + python + " agree.py > out.txt 2>&1";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && " + python + " agree.py > out.txt 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << dir.read("out.txt");
 }
 

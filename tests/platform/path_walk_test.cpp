@@ -79,7 +79,9 @@ class Tree {
 
  private:
   void file(const std::string& name) { std::ofstream(root_ / name) << name; }
-  void link(const std::string& name, const std::string& target) { fs::create_symlink(target, root_ / name); }
+  void link(const std::string& name, const std::string& target) {
+    fs::create_symlink(target, root_ / name);
+  }
   static std::string chain_link(int i) {
     std::string name = std::to_string(i);
     name.insert(name.begin(), 'L');
@@ -163,7 +165,8 @@ class PathWalk : public ::testing::TestWithParam<Way> {};
 
 TEST_P(PathWalk, LinkCases) {
   Tree tree;
-  if (GetParam() == Way::kOpenat2 && openat2_beneath(tree.root_fd(), "", kFolder, 0) < 0 && errno == ENOSYS) {
+  if (GetParam() == Way::kOpenat2 && openat2_beneath(tree.root_fd(), "", kFolder, 0) < 0 &&
+      errno == ENOSYS) {
     GTEST_SKIP() << "openat2 is not available here";
   }
   for (const Case& c : kCases) {
@@ -183,7 +186,8 @@ TEST_P(PathWalk, LinkCases) {
     } else if (fd < 0) {
       ADD_FAILURE() << c.path << ": " << std::strerror(error);
     } else {
-      struct stat opened{}, expected{};
+      struct stat opened {
+      }, expected{};
       ASSERT_EQ(fstat(fd, &opened), 0);
       ASSERT_EQ(stat((tree.root() / c.opens).c_str(), &expected), 0) << c.opens;
       EXPECT_TRUE(opened.st_dev == expected.st_dev && opened.st_ino == expected.st_ino) << c.path;
@@ -194,7 +198,9 @@ TEST_P(PathWalk, LinkCases) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, PathWalk, ::testing::Values(Way::kOpenat2, Way::kWalk),
-                         [](const auto& info) { return info.param == Way::kOpenat2 ? "Openat2" : "Walk"; });
+                         [](const auto& info) {
+                           return info.param == Way::kOpenat2 ? "Openat2" : "Walk";
+                         });
 
 }  // namespace
 }  // namespace kelvor::platform

@@ -19,7 +19,8 @@ class TempFile {
  public:
   explicit TempFile(const std::string& bytes) {
     const int fd = mkstemp(path_);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      std::abort();
     close(fd);
   }
   ~TempFile() { unlink(path_); }
@@ -55,7 +56,8 @@ TEST(ReadAhead, GivesTheBlocksOfPlainReadsUpToAndPastTheEnd) {
       const IoResult p = read_block_quietly(plain_fd, want.data(), 512, false);
       ASSERT_EQ(a.condition, p.condition) << "block " << i;
       ASSERT_EQ(a.count, p.count) << "block " << i;
-      ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(a.count), want.begin())) << "block " << i;
+      ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(a.count), want.begin()))
+          << "block " << i;
       total += a.count;
     }
     EXPECT_EQ(total, bytes.size());

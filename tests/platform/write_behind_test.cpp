@@ -43,7 +43,8 @@ TEST(WriteBehind, MakesTheWritesInTheirOrder) {
   std::string expected;
   {
     WriteBehind behind(fd, 512);
-    // Well past the blocks it holds, settled once on the way; the last writes are made by the destructor.
+    // Well past the blocks it holds, settled once on the way; the last writes are made by the
+    // destructor.
     for (int i = 0; i < 5 * static_cast<int>(WriteBehind::kBlocks); ++i) {
       std::string block(i % 7 == 6 ? rng() % 512 + 1 : 512, static_cast<char>('A' + i % 26));
       behind.put(block.data(), block.size());

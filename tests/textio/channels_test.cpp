@@ -78,7 +78,8 @@ TEST_F(StartFolderChannels, TheBufferGoesOutAt512BytesAndCutsTheOldContentFirst)
   open_channel("OUT", 2, -1, kOutputMode);
   Channel& out = find_channel(2);
   write_channel_bytes(out, std::string(512, 'a'));
-  EXPECT_EQ(dir_.read("OUT"), std::string(2000, 'x')) << "nothing written out while the buffer only fills";
+  EXPECT_EQ(dir_.read("OUT"), std::string(2000, 'x'))
+      << "nothing written out while the buffer only fills";
   write_channel_bytes(out, "b");
   EXPECT_EQ(dir_.read("OUT"), std::string(512, 'a'));
   write_channel_bytes(out, std::string(511, 'c'));
@@ -90,7 +91,8 @@ TEST_F(StartFolderChannels, TheBufferGoesOutAt512BytesAndCutsTheOldContentFirst)
 // Lines of about 26 bytes, 40000 bytes in all.
 std::string table_lines() {
   std::string lines;
-  for (int i = 0; lines.size() < 40000; ++i) lines += std::to_string(i * 7919) + ",29.99998,-39.99998\r\n";
+  for (int i = 0; lines.size() < 40000; ++i)
+    lines += std::to_string(i * 7919) + ",29.99998,-39.99998\r\n";
   return lines;
 }
 
@@ -156,8 +158,8 @@ class FullDiskChannels : public StartFolderChannels {
 // and the channel closed as after a direct failed write.
 TEST_F(FullDiskChannels, AFailedWriteBehindRaisesItsErrorAtALaterWriteOrTheSettle) {
   open_channel("DISK\\DIRECT", 1, -1, kOutputMode);
-  const std::size_t direct =
-      bytes_before_disk_full([](std::string_view line) { write_channel_bytes(find_channel(1), line); }, [] {});
+  const std::size_t direct = bytes_before_disk_full(
+      [](std::string_view line) { write_channel_bytes(find_channel(1), line); }, [] {});
   EXPECT_THROW(find_channel(1), FatalError) << "the channel is closed";
   const std::string direct_file = dir_.read("DISK/DIRECT");
   std::filesystem::remove(dir_.path() / "DISK" / "DIRECT");

@@ -9,7 +9,8 @@
 namespace kelvor {
 namespace {
 
-std::string rendered(std::string_view text, unsigned width, unsigned& column, bool terminal_wraps = true) {
+std::string rendered(std::string_view text, unsigned width, unsigned& column,
+                     bool terminal_wraps = true) {
   std::string out;
   render_screen_text(text, width, column, out, terminal_wraps);
   return out;
@@ -42,7 +43,8 @@ TEST(ScreenText, BytesFromEightyHexAreCodePage437Glyphs) {
   };
   for (const Row& r : rows) {
     unsigned column = 0;
-    EXPECT_EQ(rendered(r.byte, 80, column), r.glyph) << std::hex << (static_cast<unsigned>(r.byte[0]) & 0xFF);
+    EXPECT_EQ(rendered(r.byte, 80, column), r.glyph)
+        << std::hex << (static_cast<unsigned>(r.byte[0]) & 0xFF);
   }
 }
 

@@ -1,7 +1,7 @@
-// A plain exact model of the number text, for tests.  The value m * 2^q of a single is written out in full as
-// decimal digits (m * 2^q, or m * 5^-q with -q of its digits after the point), and the rounding and form
-// rules are then applied to that digit string one at a time.  It shares nothing with the formatter but the
-// rules.
+// A plain exact model of the number text, for tests.  The value m * 2^q of a single is written out
+// in full as decimal digits (m * 2^q, or m * 5^-q with -q of its digits after the point), and the
+// rounding and form rules are then applied to that digit string one at a time.  It shares nothing
+// with the formatter but the rules.
 #pragma once
 
 #include <array>
@@ -15,8 +15,8 @@
 
 namespace kelvor::reference {
 
-// An unsigned integer in base 10^9, least significant limb first.  14 limbs hold 2^128 (39 digits) and
-// 2^24 * 5^149 (112 digits), the largest numbers the model writes out.
+// An unsigned integer in base 10^9, least significant limb first.  14 limbs hold 2^128 (39 digits)
+// and 2^24 * 5^149 (112 digits), the largest numbers the model writes out.
 struct BigDecimal {
   static constexpr std::uint32_t kBase = 1000000000;
   std::array<std::uint32_t, 14> limbs{};
@@ -81,7 +81,8 @@ class DecimalReference {
     whole.multiply(m);
     char all[128];
     const int all_count = whole.write_digits(all);
-    int point = q >= 0 ? all_count : all_count + q;  // digits before the decimal point; m * 5^-q / 10^-q
+    // digits before the decimal point; m * 5^-q / 10^-q
+    int point = q >= 0 ? all_count : all_count + q;
 
     // Seven significant digits, and the eighth decides: 5 to 9 adds one unit to the seventh.
     char digits[7];

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/reflection.h"
+#include "arith/x87_arithmetic.h"
 #include "e2e/run_kelvor.h"
 #include "errors/run_error.h"
-#include "arith/x87_arithmetic.h"
 #include "textio/channels.h"
 #include "textio/number_format.h"
 
@@ -46,14 +46,38 @@ struct Case {
 
 TEST(FieldInput, InputFilesAndTheRecordsReadFromThem) {
   const Case cases[] = {
-      {"blanks, commas and CR LF", "50\r\n14.2 0.5 30\r\n14.3,0.6,-45\r\n", 50, {{14.2f, .5f, 30}, {14.3f, .6f, -45}}, false},
+      {"blanks, commas and CR LF",
+       "50\r\n14.2 0.5 30\r\n14.3,0.6,-45\r\n",
+       50,
+       {{14.2f, .5f, 30}, {14.3f, .6f, -45}},
+       false},
       {"no line end at the end", "50\r\n14.2 0.5 30", 50, {{14.2f, .5f, 30}}, false},
       {"end-of-file byte", "50\r\n14.2 0.5 30\r\n\x1a", 50, {{14.2f, .5f, 30}}, false},
-      {"nothing after the end-of-file byte", "50\r\n14.2 0.5 30\r\n\x1a" "14.3 0.6 -45\r\n", 50, {{14.2f, .5f, 30}}, false},
-      {"zero bytes ignored", std::string("5\0" "0\r\n1\0" "4.2 0.5 30\r\n", 19), 50, {{14.2f, .5f, 30}}, false},
+      {"nothing after the end-of-file byte",
+       "50\r\n14.2 0.5 30\r\n\x1a"
+       "14.3 0.6 -45\r\n",
+       50,
+       {{14.2f, .5f, 30}},
+       false},
+      {"zero bytes ignored",
+       std::string("5\0"
+                   "0\r\n1\0"
+                   "4.2 0.5 30\r\n",
+                   19),
+       50,
+       {{14.2f, .5f, 30}},
+       false},
       {"LF CR line ends", "50\n\r14.2 0.5 30\n\r", 5014.2f, {}, true},
-      {"one empty line after the last record", "50\r\n14.2 0.5 30\r\n\r\n", 50, {{14.2f, .5f, 30}}, true},
-      {"three empty lines make a record", "50\r\n14.2 0.5 30\r\n\r\n\r\n\r\n", 50, {{14.2f, .5f, 30}, {0, 0, 0}}, false},
+      {"one empty line after the last record",
+       "50\r\n14.2 0.5 30\r\n\r\n",
+       50,
+       {{14.2f, .5f, 30}},
+       true},
+      {"three empty lines make a record",
+       "50\r\n14.2 0.5 30\r\n\r\n\r\n\r\n",
+       50,
+       {{14.2f, .5f, 30}, {0, 0, 0}},
+       false},
       {"blanks after the last field", "50\r\n14.2 0.5 30   ", 50, {{14.2f, .5f, 30}}, false},
       {"blanks after the last line end", "50\r\n14.2 0.5 30\r\n   ", 50, {{14.2f, .5f, 30}}, true},
       {"empty file", "", 0, {}, true},
@@ -64,7 +88,11 @@ TEST(FieldInput, InputFilesAndTheRecordsReadFromThem) {
       {"tabs do not separate", "50\r\n14.2\t0.5\t30\r\n", 50, {}, true},
       {"a quote is an ordinary character", "\"50\"\r\n", 0, {}, false},
       {"a field without a number", "50\r\n14.2 abc 30\r\n", 50, {{14.2f, 0, 30}}, false},
-      {"a block boundary inside a field", std::string(509, ' ') + "50\r\n14.2 0.5 30\r\n", 50, {{14.2f, .5f, 30}}, false},
+      {"a block boundary inside a field",
+       std::string(509, ' ') + "50\r\n14.2 0.5 30\r\n",
+       50,
+       {{14.2f, .5f, 30}},
+       false},
   };
   StartFolder dir;
   for (const Case& c : cases) {
@@ -74,7 +102,8 @@ TEST(FieldInput, InputFilesAndTheRecordsReadFromThem) {
     for (const Record& rec : c.records) table += data_line(c.z0, rec);
     EXPECT_EQ(dir.read("OUT"), table) << c.what;
     EXPECT_EQ(r.exit_code, c.past_end ? 255 : 0) << c.what;
-    EXPECT_EQ(r.out.find(report("Input past end of file")) != std::string::npos, c.past_end) << c.what;
+    EXPECT_EQ(r.out.find(report("Input past end of file")) != std::string::npos, c.past_end)
+        << c.what;
   }
 }
 
@@ -107,18 +136,19 @@ TEST(FieldInput, AnyBytesGiveRecordsOrAnError) {
   EXPECT_EQ(r.exit_code, 255);  // the exponent lies beyond the 255 characters that are looked at
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// The field reader takes a field that lies in the buffer straight from it, and finds the end of a run of
-// ordinary bytes 16 at a time.  Against it, each field is read here one byte at a time with read_byte and
-// unread_byte, by the rules of the field splitter, from a second channel on a copy of the file: the texts,
-// the channel states and the end of the data must agree after every field.
+// -------------------------------------------------------------------------------------------------
+// The field reader takes a field that lies in the buffer straight from it, and finds the end of a
+// run of ordinary bytes 16 at a time.  Against it, each field is read here one byte at a time with
+// read_byte and unread_byte, by the rules of the field splitter, from a second channel on a copy of
+// the file: the texts, the channel states and the end of the data must agree after every field.
 
-// A file channel on its own temporary file holding bytes; the buffer may be of any size, so that block
-// boundaries fall anywhere.
+// A file channel on its own temporary file holding bytes; the buffer may be of any size, so that
+// block boundaries fall anywhere.
 struct FileChannel {
   std::FILE* file;
   Channel channel;
-  FileChannel(const std::string& bytes, std::uint16_t buffer_size, bool char_device) : file(std::tmpfile()) {
+  FileChannel(const std::string& bytes, std::uint16_t buffer_size, bool char_device)
+      : file(std::tmpfile()) {
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
         std::fflush(file) != 0 || lseek(fileno(file), 0, SEEK_SET) != 0) {
       ADD_FAILURE() << "no temporary file";
@@ -137,8 +167,8 @@ struct FileChannel {
   }
 };
 
-// One field by the splitter's rules, byte by byte; the window is what FieldText keeps of it.  False at the
-// end of the data before the field.
+// One field by the splitter's rules, byte by byte; the window is what FieldText keeps of it.  False
+// at the end of the data before the field.
 bool field_byte_by_byte(Channel& channel, std::string& window) {
   std::string text;
   int b;
@@ -188,12 +218,13 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
-// Fields as tables hold them, mixed with every byte that the splitter treats on its own, runs long enough for
-// the 16-byte search, and ordinary control bytes inside runs.
+// Fields as tables hold them, mixed with every byte that the splitter treats on its own, runs long
+// enough for the 16-byte search, and ordinary control bytes inside runs.
 std::string random_file(std::mt19937& rng) {
   const auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
   static const std::vector<std::string> delimiters = {
-      ",", " ", ", ", " , ", "\r\n", "\r", "\n", "\t", std::string(1, '\0'), "\x1a", "   ", "\n\r", "\r\r\n"};
+      ",",    " ",   ", ",   " , ",   "\r\n", "\r", "\n", "\t", std::string(1, '\0'),
+      "\x1a", "   ", "\n\r", "\r\r\n"};
   static const std::string ordinary = "0123456789.-+Ee&H\"abc\x01\x1b\x7f\xff";
   std::string bytes;
   const unsigned tokens = 1 + pick(60);
@@ -238,12 +269,13 @@ TEST(FieldInput, FieldsStraightFromTheBufferMatchTheByteWiseReading) {
                         a.exhausted == b.exhausted;
       if (!same) {
         ++failures;
-        ADD_FAILURE() << "file \"" << visible(bytes) << "\" (buffer " << buffer_size << ", char device "
-                      << char_device << "), field " << n << ": \""
-                      << visible(past_end ? "<past end>" : field.view()) << "\" at " << a.position << "/"
-                      << a.bytes_in_buffer << (a.exhausted ? " exhausted" : "") << ", byte-wise \""
-                      << visible(more ? expected : "<past end>") << "\" at " << b.position << "/"
-                      << b.bytes_in_buffer << (b.exhausted ? " exhausted" : "");
+        ADD_FAILURE() << "file \"" << visible(bytes) << "\" (buffer " << buffer_size
+                      << ", char device " << char_device << "), field " << n << ": \""
+                      << visible(past_end ? "<past end>" : field.view()) << "\" at " << a.position
+                      << "/" << a.bytes_in_buffer << (a.exhausted ? " exhausted" : "")
+                      << ", byte-wise \"" << visible(more ? expected : "<past end>") << "\" at "
+                      << b.position << "/" << b.bytes_in_buffer
+                      << (b.exhausted ? " exhausted" : "");
         break;
       }
       if (past_end) break;

@@ -55,7 +55,9 @@ const Case kCases[] = {
     {"a=b", nullptr, kBadFileName},
     {"c:a:b", nullptr, kBadFileName},
     {"a\tb", nullptr, kBadFileName},
-    {"a\x01" "b", nullptr, kBadFileName},
+    {"a\x01"
+     "b",
+     nullptr, kBadFileName},
     {"da*a.gam", "C:\\DA*A.GAM", 0, true},
     {"d?\\x", "C:\\D?\\X", 0, false},
 };

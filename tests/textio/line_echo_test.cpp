@@ -17,7 +17,10 @@ std::string tokens(const std::string& bytes) {
       std::string n;
       while (j < bytes.size() && isdigit(static_cast<unsigned char>(bytes[j]))) n += bytes[j++];
       char f = bytes[j];
-      out += f == 'A' ? "<up" + n + ">" : f == 'B' ? "<down" + n + ">" : f == 'C' ? "<col" + n + ">" : "<clear>";
+      out += f == 'A'   ? "<up" + n + ">"
+             : f == 'B' ? "<down" + n + ">"
+             : f == 'C' ? "<col" + n + ">"
+                        : "<clear>";
       i = j;
     } else if (bytes[i] == '\r') {
       out += "<cr>";
@@ -37,7 +40,7 @@ TEST(LineEcho, TypingAndWrappingAtTheLastColumn) {
   LineEcho echo(5, 8);  // 3 cells left on the first row
   EXPECT_EQ(tokens(echo.redraw("ab", 0, 0, 2)), "ab");
   EXPECT_EQ(tokens(echo.redraw("abc", 2, 2, 3)), "c");
-  EXPECT_EQ(echo.column_after(), 8u);  // after the last column
+  EXPECT_EQ(echo.column_after(), 8u);                    // after the last column
   EXPECT_EQ(tokens(echo.redraw("abcd", 3, 3, 4)), "d");  // the terminal wraps now
   EXPECT_EQ(echo.column_after(), 1u);
 }
@@ -104,9 +107,15 @@ TEST(LineEcho, TheDeferredWrap) {
 // Each byte is one cell, whatever it is.
 TEST(LineEcho, BytesFromEightyHexAreOneCellEach) {
   LineEcho echo(0, 8);
-  EXPECT_EQ(echo.redraw("\xC3\xA9\xC3\xA9" "ABC", 0, 0, 7), "\u251C\u2310\u251C\u2310ABC");
+  EXPECT_EQ(echo.redraw("\xC3\xA9\xC3\xA9"
+                        "ABC",
+                        0, 0, 7),
+            "\u251C\u2310\u251C\u2310ABC");
   // Left, then insert Z at index 6: one cell left of the end.
-  EXPECT_EQ(tokens(echo.redraw("\xC3\xA9\xC3\xA9" "ABZ", 6, 7, 7)), "<cr><col6>Z");
+  EXPECT_EQ(tokens(echo.redraw("\xC3\xA9\xC3\xA9"
+                               "ABZ",
+                               6, 7, 7)),
+            "<cr><col6>Z");
   EXPECT_EQ(tokens(echo.redraw("\xC3\xA9\xC3\xA9", 4, 7, 4)), "<cr><col4><clear>");
 }
 

@@ -12,10 +12,11 @@ namespace {
 
 using Result = LineEditor::Result;
 
-// A step of a key script: bytes taken as keys by key_of_byte, or one key that has no byte (Del, F1, Up).
+// A step of a key script: bytes taken as keys by key_of_byte, or one key that has no byte (Del, F1,
+// Up).
 struct Step {
-  // Implicit, so that a script reads as text and key names.  A step only views its bytes: the script's
-  // strings outlive the keys_of call that reads them.
+  // Implicit, so that a script reads as text and key names.  A step only views its bytes: the
+  // script's strings outlive the keys_of call that reads them.
   Step(const char* bytes) : bytes(bytes) {}
   Step(std::string_view bytes) : bytes(bytes) {}
   Step(const std::string& bytes) : bytes(bytes) {}
@@ -37,8 +38,9 @@ std::vector<Key> keys_of(std::initializer_list<Step> steps) {
   return keys;
 }
 
-// How the keys reach the editor: from the keyboard, typed one at a time with a pause after each (the driver
-// commits whenever no key is waiting), or from redirected standard input (nothing commits but the editor).
+// How the keys reach the editor: from the keyboard, typed one at a time with a pause after each
+// (the driver commits whenever no key is waiting), or from redirected standard input (nothing
+// commits but the editor).
 enum class Source { kKeyboard, kRedirected };
 
 struct Outcome {
@@ -52,8 +54,14 @@ Outcome run(LineEditor& editor, const std::vector<Key>& keys, Source source) {
   for (Key key : keys) {
     switch (editor.feed(key)) {
       case Result::kBeep: ++outcome.beeps; break;
-      case Result::kEnter: outcome.enters++; outcome.beeps += editor.beep_before_end(); break;
-      case Result::kBreak: outcome.breaks++; outcome.beeps += editor.beep_before_end(); break;
+      case Result::kEnter:
+        outcome.enters++;
+        outcome.beeps += editor.beep_before_end();
+        break;
+      case Result::kBreak:
+        outcome.breaks++;
+        outcome.beeps += editor.beep_before_end();
+        break;
       case Result::kContinue: break;
     }
     if (source == Source::kKeyboard && editor.commit() == Result::kBeep) ++outcome.beeps;
@@ -98,9 +106,11 @@ TEST(LineEditor, EditingKeys) {
       {"insert moves the rest right", keys_of({"abcd", kHome, kIns, "xy"}), "xyabcd", 2, true},
       {"Ins twice is overwrite again", keys_of({"abcd", kHome, kIns, kIns, "x"}), "xbcd", 1, false},
       {"Backspace deletes before the cursor", keys_of({"abcd", kLeft, kBs}), "abd", 2, false},
-      {"Backspace at the start deletes under the cursor", keys_of({"abc", kHome, kBs}), "bc", 0, false},
+      {"Backspace at the start deletes under the cursor", keys_of({"abc", kHome, kBs}), "bc", 0,
+       false},
       {"Backspace on an empty line does nothing", keys_of({kBs}), "", 0, false},
-      {"Backspace keeps insert mode", keys_of({"abcd", kHome, kRight, kIns, kBs, "xy"}), "xybcd", 2, true},
+      {"Backspace keeps insert mode", keys_of({"abcd", kHome, kRight, kIns, kBs, "xy"}), "xybcd", 2,
+       true},
       {"Del deletes under the cursor", keys_of({"abc", kHome, KeyCode::kDel}), "bc", 0, false},
       {"Del at the end does nothing", keys_of({"abc", KeyCode::kDel}), "abc", 3, false},
       {"Del keeps insert mode", keys_of({"abc", kHome, kIns, KeyCode::kDel, "x"}), "xbc", 1, true},
@@ -112,20 +122,29 @@ TEST(LineEditor, EditingKeys) {
       {"Home and End", keys_of({"abc", kHome, "x", kEnd, "y"}), "xbcy", 4, false},
       {"Home sets overwrite", keys_of({"abc", kIns, kHome, "x"}), "xbc", 1, false},
       {"End sets overwrite", keys_of({"abc", kHome, kIns, kEnd}), "abc", 3, false},
-      {"Ctrl-End cuts from the cursor", keys_of({"abcdef", kHome, kRight, kRight, "\x05"}), "ab", 2, false},
-      {"Ctrl-End sets overwrite", keys_of({"abcdef", kLeft, kLeft, kIns, "\x05"}), "abcd", 4, false},
+      {"Ctrl-End cuts from the cursor", keys_of({"abcdef", kHome, kRight, kRight, "\x05"}), "ab", 2,
+       false},
+      {"Ctrl-End sets overwrite", keys_of({"abcdef", kLeft, kLeft, kIns, "\x05"}), "abcd", 4,
+       false},
       {"Esc clears the line", keys_of({"abc", kLeft, "\x1b"}), "", 0, false},
       {"Ctrl-U clears and sets overwrite", keys_of({"abc", kIns, "\x15", "x"}), "x", 1, false},
       {"Tab to the next multiple of 8", keys_of({"ab", kTab, "c"}), "ab      c", 9, false},
-      {"Tab at a multiple of 8 gives 8", keys_of({"abcdefgh", kTab}), "abcdefgh        ", 16, false},
+      {"Tab at a multiple of 8 gives 8", keys_of({"abcdefgh", kTab}), "abcdefgh        ", 16,
+       false},
       {"Tab overwrites", keys_of({"abcdefghij", kHome, kRight, kTab}), "a       ij", 8, false},
-      {"Tab inserts in insert mode", keys_of({"abc", kHome, kIns, "x", kTab}), "x       abc", 8, true},
-      {"line feed is ignored and sets overwrite", keys_of({"ab", kHome, kIns, "\n", "x"}), "xb", 1, false},
+      {"Tab inserts in insert mode", keys_of({"abc", kHome, kIns, "x", kTab}), "x       abc", 8,
+       true},
+      {"line feed is ignored and sets overwrite", keys_of({"ab", kHome, kIns, "\n", "x"}), "xb", 1,
+       false},
       {"Ctrl-T changes nothing", keys_of({"ab", kHome, kIns, "\x14", "x"}), "xab", 1, true},
-      {"F-keys are ignored without a beep", keys_of({"ab", KeyCode::kFunction, "c"}), "abc", 3, false},
-      {"refused keys beep", keys_of({"a", "\x07", "\x0c", "\x1e", "\x1f", std::string_view("\0", 1),
-                                     KeyCode::kRefused, "b"}), "ab", 2, false, 6},
-      {"refused keys keep insert mode", keys_of({"ab", kHome, kIns, "\x07", "x"}), "xab", 1, true, 1},
+      {"F-keys are ignored without a beep", keys_of({"ab", KeyCode::kFunction, "c"}), "abc", 3,
+       false},
+      {"refused keys beep",
+       keys_of({"a", "\x07", "\x0c", "\x1e", "\x1f", std::string_view("\0", 1), KeyCode::kRefused,
+                "b"}),
+       "ab", 2, false, 6},
+      {"refused keys keep insert mode", keys_of({"ab", kHome, kIns, "\x07", "x"}), "xab", 1, true,
+       1},
       {"control bytes and 127 are typed", keys_of({"\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f\xff"}),
        "\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f\xff", 10, false},
   };
@@ -140,17 +159,26 @@ TEST(LineEditor, WordMoves) {
   constexpr char kWordLeft[] = "\x02";
   constexpr char kWordRight[] = "\x06";
   const std::vector<EditCase> cases = {
-      {"left to the start of the previous word", keys_of({"one two", kWordLeft}), "one two", 4, false},
-      {"left over trailing non-word characters", keys_of({"one two.,;", kWordLeft}), "one two.,;", 4, false},
-      {"left from inside a word to its start", keys_of({"one two", kLeft, kWordLeft}), "one two", 4, false},
+      {"left to the start of the previous word", keys_of({"one two", kWordLeft}), "one two", 4,
+       false},
+      {"left over trailing non-word characters", keys_of({"one two.,;", kWordLeft}), "one two.,;",
+       4, false},
+      {"left from inside a word to its start", keys_of({"one two", kLeft, kWordLeft}), "one two", 4,
+       false},
       {"left twice", keys_of({"one two", kWordLeft, kWordLeft}), "one two", 0, false},
       {"left with no word before goes to 0", keys_of({"  ..", kWordLeft}), "  ..", 0, false},
       {"left: digits are word characters", keys_of({"ab 12x9", kWordLeft}), "ab 12x9", 3, false},
-      {"left: high bytes separate words", keys_of({"ab\xe9" "cd", kWordLeft}), "ab\xe9" "cd", 3, false},
+      {"left: high bytes separate words",
+       keys_of({"ab\xe9"
+                "cd",
+                kWordLeft}),
+       "ab\xe9"
+       "cd",
+       3, false},
       {"right to the next word", keys_of({"one two", kHome, kWordRight}), "one two", 4, false},
       {"right from a gap", keys_of({"a  ,b", kHome, kRight, kWordRight}), "a  ,b", 4, false},
-      {"right from the last word to the end", keys_of({"one two", kHome, kWordRight, kWordRight}), "one two",
-       7, false},
+      {"right from the last word to the end", keys_of({"one two", kHome, kWordRight, kWordRight}),
+       "one two", 7, false},
       {"right at the end does nothing", keys_of({"one", kWordRight}), "one", 3, false},
       {"word moves set overwrite", keys_of({"one two", kIns, kWordLeft, "X"}), "one Xwo", 5, false},
   };
@@ -234,23 +262,24 @@ TEST(LineEditor, GroupsAndTheLengthLimit) {
 
   const std::string full = text300.substr(0, 255);
   const std::vector<EditCase> at_the_limit = {
-      {"overwrite in a full line is allowed", keys_of({full, kHome, "XY"}), "XY" + full.substr(2), 2, false},
-      {"overwrite up to the last character", keys_of({full, kLeft, "X"}), full.substr(0, 254) + "X", 255,
-       false},
+      {"overwrite in a full line is allowed", keys_of({full, kHome, "XY"}), "XY" + full.substr(2),
+       2, false},
+      {"overwrite up to the last character", keys_of({full, kLeft, "X"}), full.substr(0, 254) + "X",
+       255, false},
       {"insert into a full line beeps", keys_of({full, kHome, kIns, "X"}), full, 0, true, 1},
       {"Right at the end of a full line beeps", keys_of({full, kRight}), full, 255, false, 1},
-      {"Tab past 255 is refused whole", keys_of({full.substr(0, 250), kTab}), full.substr(0, 250), 250, false,
-       1},
-      {"Tab overwrites inside a full line", keys_of({full, kHome, kTab}), "        " + full.substr(8), 8,
-       false},
+      {"Tab past 255 is refused whole", keys_of({full.substr(0, 250), kTab}), full.substr(0, 250),
+       250, false, 1},
+      {"Tab overwrites inside a full line", keys_of({full, kHome, kTab}),
+       "        " + full.substr(8), 8, false},
   };
   for (const EditCase& c : at_the_limit) {
     expect_case(c, Source::kKeyboard);
   }
 }
 
-// Every key that is not typed first puts the waiting group in, with the mode it was typed in, and acts even
-// when that group is refused.
+// Every key that is not typed first puts the waiting group in, with the mode it was typed in, and
+// acts even when that group is refused.
 TEST(LineEditor, KeysCommitTheWaitingGroupFirst) {
   {
     SCOPED_TRACE("Left moves from after the group");
@@ -351,12 +380,13 @@ TEST(LineEditor, ChangedFrom) {
 
 TEST(KeyOfByte, EveryByte) {
   const std::vector<std::pair<unsigned char, KeyCode>> special = {
-      {0, KeyCode::kRefused},    {2, KeyCode::kCtrlLeft},  {3, KeyCode::kBreak},   {5, KeyCode::kCtrlEnd},
-      {6, KeyCode::kCtrlRight},  {7, KeyCode::kRefused},   {8, KeyCode::kBackspace}, {9, KeyCode::kTab},
-      {10, KeyCode::kLineFeed},  {11, KeyCode::kHome},     {12, KeyCode::kRefused}, {13, KeyCode::kEnter},
-      {14, KeyCode::kEnd},       {18, KeyCode::kIns},      {20, KeyCode::kCtrlT},   {21, KeyCode::kEsc},
-      {27, KeyCode::kEsc},       {28, KeyCode::kRight},    {29, KeyCode::kLeft},    {30, KeyCode::kRefused},
-      {31, KeyCode::kRefused},
+      {0, KeyCode::kRefused},   {2, KeyCode::kCtrlLeft},  {3, KeyCode::kBreak},
+      {5, KeyCode::kCtrlEnd},   {6, KeyCode::kCtrlRight}, {7, KeyCode::kRefused},
+      {8, KeyCode::kBackspace}, {9, KeyCode::kTab},       {10, KeyCode::kLineFeed},
+      {11, KeyCode::kHome},     {12, KeyCode::kRefused},  {13, KeyCode::kEnter},
+      {14, KeyCode::kEnd},      {18, KeyCode::kIns},      {20, KeyCode::kCtrlT},
+      {21, KeyCode::kEsc},      {27, KeyCode::kEsc},      {28, KeyCode::kRight},
+      {29, KeyCode::kLeft},     {30, KeyCode::kRefused},  {31, KeyCode::kRefused},
   };
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);

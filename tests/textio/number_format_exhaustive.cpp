@@ -58,8 +58,8 @@ TEST(FormatSingleExhaustive, EveryFiniteSingleMatchesTheExactModel) {
   for (auto& t : pool) t.join();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
-  std::printf("%llu values on %u threads in %.1f s\n", static_cast<unsigned long long>(checked.load()),
-              threads, elapsed.count());
+  std::printf("%llu values on %u threads in %.1f s\n",
+              static_cast<unsigned long long>(checked.load()), threads, elapsed.count());
   EXPECT_EQ(checked.load(), std::uint64_t{kPieces} << 23);
   EXPECT_EQ(failures.load(), 0u);
   for (const std::string& report : reports) ADD_FAILURE() << report;

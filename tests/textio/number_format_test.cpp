@@ -152,8 +152,8 @@ TEST(FormatSingle, SmallestAndLargestMagnitudes) {
   });
 }
 
-// 2^b and the largest single below 2^(b+1) are the two ends of each binary exponent, the smallest and largest
-// first digits for the decimal scale that the exponent selects.
+// 2^b and the largest single below 2^(b+1) are the two ends of each binary exponent, the smallest
+// and largest first digits for the decimal scale that the exponent selects.
 TEST(FormatSingle, BothEndsOfEveryBinaryExponent) {
   const auto& model = exact_model();
   for (int b = -149; b <= 127; ++b) {
@@ -166,8 +166,8 @@ TEST(FormatSingle, BothEndsOfEveryBinaryExponent) {
   }
 }
 
-// Around each 10^p - 10^(p-7) / 2, where the seven digits carry to 10^p, the digits switch from one decimal
-// scale to the next; the singles on both sides of every such switch.
+// Around each 10^p - 10^(p-7) / 2, where the seven digits carry to 10^p, the digits switch from one
+// decimal scale to the next; the singles on both sides of every such switch.
 TEST(FormatSingle, BothSidesOfEveryCarryToAPowerOfTen) {
   const auto& model = exact_model();
   for (int p = -44; p <= 38; ++p) {
@@ -200,8 +200,8 @@ TEST(FormatSingle, RandomBitPatternsMatchTheExactModel) {
     const NumberText text = format_single(v);
     if (text.view() != model.text(v)) {
       ++failures;
-      ADD_FAILURE() << "value " << bits_of(v) << ": got \"" << text.view() << "\", exact \"" << model.text(v)
-                    << "\"";
+      ADD_FAILURE() << "value " << bits_of(v) << ": got \"" << text.view() << "\", exact \""
+                    << model.text(v) << "\"";
     }
   }
 }

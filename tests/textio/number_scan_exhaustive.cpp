@@ -1,5 +1,6 @@
-// Every number that the plain path converts with one double division, against the products by powers of
-// ten that the general reading makes, in both arithmetic kinds, spread over the hardware threads.
+// Every number that the plain path converts with one double division, against the products by
+// powers of ten that the general reading makes, in both arithmetic kinds, spread over the hardware
+// threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,10 +46,10 @@ struct KindName {
 };
 TYPED_TEST_SUITE(DirectDivisionExhaustive, Kinds, KindName);
 
-// The digits N with f of them after the point, as the general reading builds them: N padded to 19 digits
-// and scaled by 10^(-f - padding), then rounded to double and to single.  Their doubles differ now and then
-// from the quotient's (from 5 digits after the point on), their singles must not.  Negative numbers round
-// alike.
+// The digits N with f of them after the point, as the general reading builds them: N padded to 19
+// digits and scaled by 10^(-f - padding), then rounded to double and to single.  Their doubles
+// differ now and then from the quotient's (from 5 digits after the point on), their singles must
+// not.  Negative numbers round alike.
 TYPED_TEST(DirectDivisionExhaustive, EveryIntegerAndPointPlaceGivesTheSingleOfTheProducts) {
   using Arith = TypeParam;
   // One piece of work is one place of the point and a hundredth of the integers.
@@ -65,7 +66,8 @@ TYPED_TEST(DirectDivisionExhaustive, EveryIntegerAndPointPlaceGivesTheSingleOfTh
       const std::uint64_t first = std::max<std::uint64_t>(1, piece % 100 * kSlice);
       const std::uint64_t last = piece % 100 * kSlice + kSlice;
       int digits = 1;
-      while (digits < kSignificandDigits && kPowersOfTen[static_cast<std::size_t>(digits)] <= first) ++digits;
+      while (digits < kSignificandDigits && kPowersOfTen[static_cast<std::size_t>(digits)] <= first)
+        ++digits;
       std::uint64_t piece_failures = 0;
       for (std::uint64_t n = first; n < last; ++n) {
         if (n == kPowersOfTen[static_cast<std::size_t>(digits)]) ++digits;
@@ -77,9 +79,10 @@ TYPED_TEST(DirectDivisionExhaustive, EveryIntegerAndPointPlaceGivesTheSingleOfTh
         if (std::bit_cast<std::uint32_t>(products) != std::bit_cast<std::uint32_t>(division)) {
           if (++piece_failures <= 3) {
             char buf[160];
-            std::snprintf(buf, sizeof buf, "N %llu, %d after the point: products 0x%08X, division 0x%08X",
-                          static_cast<unsigned long long>(n), fraction, std::bit_cast<std::uint32_t>(products),
-                          std::bit_cast<std::uint32_t>(division));
+            std::snprintf(
+                buf, sizeof buf, "N %llu, %d after the point: products 0x%08X, division 0x%08X",
+                static_cast<unsigned long long>(n), fraction,
+                std::bit_cast<std::uint32_t>(products), std::bit_cast<std::uint32_t>(division));
             const std::lock_guard lock(report_mutex);
             reports.emplace_back(buf);
           }

@@ -14,10 +14,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "arith/soft_arithmetic.h"
+#include "arith/x87_arithmetic.h"
 #include "errors/float_env.h"
 #include "errors/run_error.h"
-#include "arith/x87_arithmetic.h"
-#include "arith/soft_arithmetic.h"
 #include "textio/number_scan_impl.h"
 #include "textio/powers_of_ten.h"
 
@@ -134,7 +134,8 @@ TYPED_TEST(ScanSingle, KnownFieldTexts) {
       // The nearest single is 41558299, but the double is the midpoint and the tie goes to even.
       {"13.344383716583252", value_bits(0x41558298)},
       {"16777217", value_bits(0x4B800000)},
-      {"9999999999999999999999", value_bits(0x64078678)},    // digits after the 19th only shift the point
+      {"9999999999999999999999",
+       value_bits(0x64078678)},  // digits after the 19th only shift the point
       {"0.1000000000000000000009", value_bits(0x3DCCCCCD)},  // truncated to 19 significant digits
       {"3.4028235E38", value_bits(0x7F7FFFFF)},
       {"3.4028236E38", error(kOverflow)},  // rounds beyond the largest single
@@ -175,9 +176,9 @@ TYPED_TEST(ScanSingle, BlanksInsideADecimalNumberAreIgnored) {
       {"1 E 3", value_of(1000)},
       {"1E - 3", value_of(0.001f)},
       {"1E3 0", value_of(1e30f)},
-      {"1 2 %", value_of(12)},         // blanks before the suffix are skipped
+      {"1 2 %", value_of(12)},  // blanks before the suffix are skipped
       {"32768 \t\r\n%", error(kTypeMismatch)},
-      {"+ - 7", value_of(0)},          // one sign only
+      {"+ - 7", value_of(0)},  // one sign only
       {"- -7", value_of(0)},
       // Nothing is ignored in a radix number, and a carriage return is no leading blank.
       {" \t\n&H10", value_of(16)},
@@ -232,8 +233,8 @@ TYPED_TEST(ScanSingle, ExponentAndPointPosition) {
   });
 }
 
-// Texts just beside a midpoint of two doubles that lies next to a midpoint of two singles: there the last
-// bits of the extended value decide the single.
+// Texts just beside a midpoint of two doubles that lies next to a midpoint of two singles: there
+// the last bits of the extended value decide the single.
 TYPED_TEST(ScanSingle, ProductOrderAndTruncationDecideNearMidpoints) {
   expect_cases<TypeParam>({
       // Units before eights; the other order gives one less.
@@ -323,7 +324,7 @@ TYPED_TEST(ScanSingle, RadixNumbers) {
       {"&H-", 0},
       {"&O177777", -1},
       {"&O37777777777", -1},
-      {"&H123456789", 0x12345678},         // the digit that would carry out of 32 bits ends the number
+      {"&H123456789", 0x12345678},  // the digit that would carry out of 32 bits ends the number
       {"&O40000000000", 0x20000000},
       {"&HFFFF%", -1},
       {"&H8000%", -32768},
@@ -381,10 +382,11 @@ TYPED_TEST(ScanSingle, EndOfTheNumber) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// An independent model of the decimal path in integers: each extended value is m * 2^e with the top bit of
-// m set, each product is rounded to 64 bits from the exact 128-bit product, and the double is rounded by
-// hand, subnormals included.  Only the last step, double to single, uses the machine's IEEE conversion.
+// -------------------------------------------------------------------------------------------------
+// An independent model of the decimal path in integers: each extended value is m * 2^e with the top
+// bit of m set, each product is rounded to 64 bits from the exact 128-bit product, and the double
+// is rounded by hand, subnormals included.  Only the last step, double to single, uses the
+// machine's IEEE conversion.
 
 __extension__ typedef unsigned __int128 U128;
 
@@ -437,7 +439,8 @@ Outcome model_decimal(std::uint64_t significand, int exponent, bool negative) {
   return value_of(static_cast<float>(d));
 }
 
-// A random decimal text and what its syntax means, worked out from its parts rather than by reading it.
+// A random decimal text and what its syntax means, worked out from its parts rather than by reading
+// it.
 struct RandomDecimal {
   std::string text;
   std::uint64_t significand;
@@ -473,7 +476,8 @@ class DecimalGenerator {
         text += '+';
       }
       // Mostly within the tables' reach, sometimes far beyond the cap.
-      const long value = pick(20) == 0 ? static_cast<long>(pick(200000)) : static_cast<long>(pick(400));
+      const long value =
+          pick(20) == 0 ? static_cast<long>(pick(200000)) : static_cast<long>(pick(400));
       text.append(pick(8) == 0 ? pick(4) : 0, '0');
       text += std::to_string(value);
       exponent_value = std::min(value, 32767L);
@@ -488,7 +492,8 @@ class DecimalGenerator {
     std::string kept = all.substr(first, 19);
     kept.resize(19, '0');
     r.significand = std::stoull(kept);
-    const long e = exponent_value + static_cast<long>(integer.size()) - static_cast<long>(first) - 19;
+    const long e =
+        exponent_value + static_cast<long>(integer.size()) - static_cast<long>(first) - 19;
     r.exponent = static_cast<int>(std::clamp(e, -346L, 314L));
     return r;
   }
@@ -529,9 +534,10 @@ TYPED_TEST(ScanSingle, RandomDecimalTextsMatchTheIntegerModel) {
   }
 }
 
-// Against the correctly rounded conversions of the C library: with at most 19 significant digits nothing is
-// truncated, and the result may differ from the nearest single only by the double rounding through the
-// double, that is when the exact value lies within a few ulps of a double from a midpoint of two singles.
+// Against the correctly rounded conversions of the C library: with at most 19 significant digits
+// nothing is truncated, and the result may differ from the nearest single only by the double
+// rounding through the double, that is when the exact value lies within a few ulps of a double from
+// a midpoint of two singles.
 TYPED_TEST(ScanSingle, RandomTextsAreCorrectlyRoundedButForTiesOfTheDouble) {
   std::mt19937_64 rng(0x31337);
   int failures = 0;
@@ -556,21 +562,22 @@ TYPED_TEST(ScanSingle, RandomTextsAreCorrectlyRoundedButForTiesOfTheDouble) {
       const float other = std::bit_cast<float>(got.bits);
       const std::uint32_t a = std::bit_cast<std::uint32_t>(std::fabs(other));
       const std::uint32_t b = std::bit_cast<std::uint32_t>(std::fabs(nearest));
-      const bool adjacent = std::signbit(other) == std::signbit(nearest) && (a > b ? a - b : b - a) == 1;
+      const bool adjacent =
+          std::signbit(other) == std::signbit(nearest) && (a > b ? a - b : b - a) == 1;
       const double midpoint = (static_cast<double>(other) + nearest) / 2;  // exact in a double
       const double ulp = std::nextafter(std::fabs(midpoint), INFINITY) - std::fabs(midpoint);
       explained = adjacent && std::fabs(exact - midpoint) <= 2 * ulp;
     }
     if (!explained) {
       ++failures;
-      ADD_FAILURE() << "text \"" << text << "\": got " << ::testing::PrintToString(got) << ", nearest "
-                    << ::testing::PrintToString(value_of(nearest));
+      ADD_FAILURE() << "text \"" << text << "\": got " << ::testing::PrintToString(got)
+                    << ", nearest " << ::testing::PrintToString(value_of(nearest));
     }
   }
 }
 
-// Values that a single holds exactly come out exact: the few roundings in the extended format stay far
-// below half an ulp of the double.
+// Values that a single holds exactly come out exact: the few roundings in the extended format stay
+// far below half an ulp of the double.
 TYPED_TEST(ScanSingle, ExactlyRepresentableValuesAreExact) {
   std::mt19937_64 rng(42);
   for (int i = 0; i < 20000; ++i) {
@@ -601,9 +608,9 @@ TEST(ScanSingleKinds, BothKindsGiveTheSameBits) {
 }
 #endif
 
-// ---------------------------------------------------------------------------------------------------------
-// The plain path (a sign, digits and a point, nothing else, at most 19 digits) against the general reading of
-// every text: the same bits, the same end, the same error, or a refusal.
+// -------------------------------------------------------------------------------------------------
+// The plain path (a sign, digits and a point, nothing else, at most 19 digits) against the general
+// reading of every text: the same bits, the same end, the same error, or a refusal.
 
 struct FullOutcome {
   int error;  // 0 when a value was given
@@ -614,8 +621,8 @@ struct FullOutcome {
 
 void PrintTo(const FullOutcome& o, std::ostream* os) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "error %d bits 0x%08X end %zu", o.error, static_cast<unsigned>(o.bits),
-                o.end);
+  std::snprintf(buf, sizeof buf, "error %d bits 0x%08X end %zu", o.error,
+                static_cast<unsigned>(o.bits), o.end);
   *os << buf;
 }
 
@@ -629,9 +636,10 @@ FullOutcome full_outcome(F scan) {
   }
 }
 
-// Texts of the plain shape and texts that just miss it: 19 and 20 digits, leading zeros, signs, points at
-// either end or twice, a leading blank, tab, line feed or carriage return, and a character after the digits
-// that the general reading takes as an exponent, a suffix, an ignored character or the end of the number.
+// Texts of the plain shape and texts that just miss it: 19 and 20 digits, leading zeros, signs,
+// points at either end or twice, a leading blank, tab, line feed or carriage return, and a
+// character after the digits that the general reading takes as an exponent, a suffix, an ignored
+// character or the end of the number.
 class FieldShapeGenerator {
  public:
   explicit FieldShapeGenerator(std::uint64_t seed) : rng_(seed) {}
@@ -648,9 +656,10 @@ class FieldShapeGenerator {
     if (point) text += '.';
     text += digits(total - before);
     if (pick(3) == 0) {
-      const char* tails[] = {"E",  "e5", "D-3", "%", "&", "!", "#", "@", " ", "\t", "\r", "\n",
-                             "x", ".",  ".5",  "5", " 5", "-", ",", "&H1", "E400", "\x80"};
-      text.insert(pick(2) == 0 ? text.size() : pick(static_cast<unsigned>(text.size()) + 1), tails[pick(22)]);
+      const char* tails[] = {"E",  "e5", "D-3", "%",  "&", "!",  "#", "@", " ",   "\t",   "\r",
+                             "\n", "x",  ".",   ".5", "5", " 5", "-", ",", "&H1", "E400", "\x80"};
+      text.insert(pick(2) == 0 ? text.size() : pick(static_cast<unsigned>(text.size()) + 1),
+                  tails[pick(22)]);
     }
     return text;
   }
@@ -678,15 +687,55 @@ class FieldShapeGenerator {
 
 TYPED_TEST(ScanSingle, ThePlainPathAgreesWithTheGeneralReading) {
   std::vector<std::string> texts = {
-      "", "-", "+", ".", "-.", "0", "-0", "00.00", "1", "9", "10", "99", "100", ".5", "5.", "-.5",
-      "9999999999999999999",   // 19 digits above 2^63
-      "9223372036854775807", "9223372036854775808", "1000000000000000000", "0000000000000000001",
-      ".0000000000000000001", "1234567890123456789.", ".1234567890123456789", "-999999999999999999.9",
+      "",
+      "-",
+      "+",
+      ".",
+      "-.",
+      "0",
+      "-0",
+      "00.00",
+      "1",
+      "9",
+      "10",
+      "99",
+      "100",
+      ".5",
+      "5.",
+      "-.5",
+      "9999999999999999999",  // 19 digits above 2^63
+      "9223372036854775807",
+      "9223372036854775808",
+      "1000000000000000000",
+      "0000000000000000001",
+      ".0000000000000000001",
+      "1234567890123456789.",
+      ".1234567890123456789",
+      "-999999999999999999.9",
       "00000000000000000001",  // 20 digits: the general reading
-      "12345678901234567890", "1.2345678901234567890", "+.", "14.2", "-45", "0.5", "123.456",
-      // the bounds of the division in double: 8 digits and 8 after the point, and one more of either
-      "99999999", "-9999999.9", ".99999999", "0.00000001", "-.00000001", "00000000.12345678", "100000000",
-      "99999999.9", "0.000000001", ".123456789", "0.10218", "-0.0002877", "12345678.", "1.0000000",
+      "12345678901234567890",
+      "1.2345678901234567890",
+      "+.",
+      "14.2",
+      "-45",
+      "0.5",
+      "123.456",
+      // the bounds of the division in double: 8 digits and 8 after the point, and one more of
+      // either
+      "99999999",
+      "-9999999.9",
+      ".99999999",
+      "0.00000001",
+      "-.00000001",
+      "00000000.12345678",
+      "100000000",
+      "99999999.9",
+      "0.000000001",
+      ".123456789",
+      "0.10218",
+      "-0.0002877",
+      "12345678.",
+      "1.0000000",
   };
   FieldShapeGenerator gen(0x706c61696e);
   constexpr int kRandomTexts = 2000000;
@@ -705,8 +754,10 @@ TYPED_TEST(ScanSingle, ThePlainPathAgreesWithTheGeneralReading) {
     const FullOutcome plain_outcome = {0, std::bit_cast<std::uint32_t>(r.value), r.end};
     if ((taken && plain_outcome != general) || whole != general) {
       ++failures;
-      ADD_FAILURE() << "text \"" << visible(text) << "\": general " << ::testing::PrintToString(general)
-                    << (taken ? ", plain " + ::testing::PrintToString(plain_outcome) : ", not plain")
+      ADD_FAILURE() << "text \"" << visible(text) << "\": general "
+                    << ::testing::PrintToString(general)
+                    << (taken ? ", plain " + ::testing::PrintToString(plain_outcome)
+                              : ", not plain")
                     << ", scan_single_with " << ::testing::PrintToString(whole);
     }
   }
@@ -721,8 +772,9 @@ TYPED_TEST(ScanSingle, TheConstantPowerTablesAreTheEntriesFromParts) {
     const auto expect_entry = [&](const typename TypeParam::Ext& built, ExtendedConstant c) {
       const ExtendedBits want = TypeParam::bits(TypeParam::from_parts(c.significand, c.exponent));
       const ExtendedBits got = TypeParam::bits(built);
-      EXPECT_EQ(got, want) << "entry " << i << ": " << std::hex << got.sign_exponent << ":" << got.significand
-                           << " against " << want.sign_exponent << ":" << want.significand;
+      EXPECT_EQ(got, want) << "entry " << i << ": " << std::hex << got.sign_exponent << ":"
+                           << got.significand << " against " << want.sign_exponent << ":"
+                           << want.significand;
     };
     expect_entry(scan_detail::kExtendedPowers<TypeParam>.positive[k], kPositivePowersOfTen[k]);
     expect_entry(scan_detail::kExtendedPowers<TypeParam>.negative[k], kNegativePowersOfTen[k]);

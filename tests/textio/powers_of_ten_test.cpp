@@ -48,7 +48,8 @@ class BigInt {
     BigInt r;
     r.limbs_.assign(limbs_.size() + static_cast<std::size_t>(n / 32) + 1, 0);
     for (int i = 0; i < bit_length(); ++i) {
-      if (bit(i)) r.limbs_[static_cast<std::size_t>((i + n) / 32)] |= std::uint32_t{1} << ((i + n) % 32);
+      if (bit(i))
+        r.limbs_[static_cast<std::size_t>((i + n) / 32)] |= std::uint32_t{1} << ((i + n) % 32);
     }
     r.trim();
     return r;
@@ -114,7 +115,8 @@ ExtendedConstant exact_positive(int p) {
   if (length <= 64) return {five.bits_from(0) << (64 - length), p - (64 - length)};
   const int low = length - 64;
   const std::uint64_t q = five.bits_from(low);
-  // The dropped bits against half of 2^low: the bit just below q, then whether any bit under it is set.
+  // The dropped bits against half of 2^low: the bit just below q, then whether any bit under it is
+  // set.
   int vs_half = -1;
   if (five.bit(low - 1)) {
     vs_half = 0;
@@ -150,7 +152,8 @@ std::string hex(const ExtendedConstant& c) {
 }
 
 TEST(PowersOfTen, TheTablesHoldEveryPowerTheScannerCanAskFor) {
-  const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 16, 24, 32, 40, 48, 56, 64, 128, 192, 256, 320};
+  const std::vector<int> expected = {1,  2,  3,  4,  5,  6,   7,   8,   16, 24,
+                                     32, 40, 48, 56, 64, 128, 192, 256, 320};
   EXPECT_EQ(std::vector<int>(kPowerOfTenExponents.begin(), kPowerOfTenExponents.end()), expected);
   // Octal digit k of the exponent's magnitude, d != 0, picks the entry at its group's base + d - 1.
   for (int d = 1; d <= 7; ++d) {

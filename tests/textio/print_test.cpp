@@ -42,7 +42,8 @@ TEST_F(FileChannel, RecordsHaveNoBlanksAroundTheirNumbers) {
   write_record(2, {0.5f, 0.0f, -0.25f});
   write_record(2, {14.0f, 50.0f, 12345678.0f});
   write_record(2, {-0.0f, "a \"b\"", 1E-10f});
-  EXPECT_EQ(written(), "14.2,50,-3.5\r\n.5,0,-.25\r\n14,50,1.234568E+07\r\n0,\"a \"b\"\",1E-10\r\n");
+  EXPECT_EQ(written(),
+            "14.2,50,-3.5\r\n.5,0,-.25\r\n14,50,1.234568E+07\r\n0,\"a \"b\"\",1E-10\r\n");
 }
 
 TEST_F(FileChannel, HeadingAndEmptyLine) {
@@ -100,7 +101,8 @@ TEST(NumberRecordLine, IsTheNumberTextsWithoutTheirBlanks) {
     const float c = -a;
     char line[kNumberLineBytes];
     const std::string got(line, number_record_line(a, b, c, line));
-    ASSERT_EQ(got, field(a) + "," + field(b) + "," + field(c) + "\r\n") << std::hex << "bits " << bits;
+    ASSERT_EQ(got, field(a) + "," + field(b) + "," + field(c) + "\r\n")
+        << std::hex << "bits " << bits;
   }
 }
 
@@ -108,10 +110,12 @@ TEST(NumberRecordLine, IsTheNumberTextsWithoutTheirBlanks) {
 // the same bytes, written out in the same blocks, whatever room is left.
 TEST_F(FileChannel, NumberRecordsAreWriteRecordsBytesAndBlocks) {
   open_channel("REF.TXT", 3, -1, kOutputMode);
-  const float values[] = {14.2f, -0.0f, 1E-10f, 12345678.0f, -1.401298E-45f, 0.5f, 3.4028235E+38f, -7.0f};
+  const float values[] = {14.2f,          -0.0f, 1E-10f,         12345678.0f,
+                          -1.401298E-45f, 0.5f,  3.4028235E+38f, -7.0f};
   std::size_t records = 0;
   for (int i = 0; i < 97; ++i) {
-    const float a = values[i % 8], b = values[(i + 3) % 8] * static_cast<float>(i), c = values[(i * 5) % 8];
+    const float a = values[i % 8], b = values[(i + 3) % 8] * static_cast<float>(i),
+                c = values[(i * 5) % 8];
     write_number_record(2, a, b, c);
     write_record(3, {a, b, c});
     ++records;
