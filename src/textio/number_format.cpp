@@ -172,7 +172,7 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
 
   // Step 3: The last digit that is not 0 is in the highest byte that is not 0; byte 1, the first
   // digit, never is.
-  const int count = (63 ^ __builtin_clzll(values)) >> 3;  // 1 to 7
+  const int count = (63 ^ __builtin_clzll(values)) >> 3;  // digits: 1 to 7
   const std::uint32_t all_sign = static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31);
   const std::uint32_t sign = ' ' + (all_sign & ('-' - ' '));
 
@@ -182,8 +182,8 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   //    leaves the zeros before the point.
   if (static_cast<unsigned>(point - count + 7) <= static_cast<unsigned>(14 - count)) {
     const int lead = point < 0 ? -point : 0;               // 0 to 6, as lead + count <= 7
-    const int at = point + lead;                           // 0 to 7
-    const int size = at >= count ? at : count + 1 + lead;  // 1 to 8
+    const int at = point + lead;                           // point byte: 0 to 7
+    const int size = at >= count ? at : count + 1 + lead;  // bytes: 1 to 8
     const std::uint64_t field = (values >> 8 << (8 * lead)) | kZeros;
     const std::uint64_t before = kLowBytes[static_cast<std::size_t>(at)];
     const std::uint64_t pointed =

@@ -229,7 +229,7 @@ TEST(ConversionRun, TheFrequencyIsWrittenAsItsSingle) {
 TEST(ConversionRun, FailureLinesFollowTheFitRule) {
   StartFolder dir;
   std::string fits(46, 'A');   // with ".GAM": 50 characters after the 30 of the message
-  std::string moves(47, 'A');  // 51
+  std::string moves(47, 'A');  // 51 characters: past the line
   RunResult r = dir.run(fits + "\r\n" + moves + "\r\n\r\n");
   EXPECT_EQ(r.out, kStart + ask_input(fits) + "\r\nUnable to open the input file " + fits +
                        ".GAM\r\n\r\n" + ask_input(moves) +

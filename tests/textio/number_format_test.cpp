@@ -115,7 +115,7 @@ TEST(FormatSingle, CarryThroughNinesMovesThePoint) {
       {0.01f, " .01"},                    // 0.0099999997...
       {14.2f, " 14.2"},                   // 14.1999998...
       {from_bits(0x322bcc77), " 1E-08"},  // 9.9999999392E-09
-      {from_bits(0x51ba43b7), " 1E+11"},  // 99999997952
+      {from_bits(0x51ba43b7), " 1E+11"},  // 99999997952 exactly
       {from_bits(0x7e967699), " 1E+38"},  // 9.9999996803E+37
       {from_bits(0x02081cea), " 1E-37"},  // 9.9999999110E-38
       {999999.94f, " 999999.9"},          // 999999.9375: no carry

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "arith/arithmetic_kinds.h"
 #include "arith/soft_arithmetic.h"
 #include "arith/x87_arithmetic.h"
 #include "textio/number_scan_impl.h"
@@ -29,21 +30,8 @@ using scan_detail::kSignificandDigits;
 template <class Arith>
 class DirectDivisionExhaustive : public ::testing::Test {};
 
-#if KELVOR_HAVE_X87
-using Kinds = ::testing::Types<X87Arithmetic, SoftArithmetic>;
-#else
-using Kinds = ::testing::Types<SoftArithmetic>;
-#endif
-
-struct KindName {
-  template <class Arith>
-  static std::string GetName(int) {
-#if KELVOR_HAVE_X87
-    if constexpr (std::is_same_v<Arith, X87Arithmetic>) return "Coprocessor";
-#endif
-    return "Software";
-  }
-};
+using Kinds = test::ArithmeticKinds;
+using KindName = test::ArithmeticKindName;
 TYPED_TEST_SUITE(DirectDivisionExhaustive, Kinds, KindName);
 
 // The digits N with f of them after the point, as the general reading builds them: N padded to 19

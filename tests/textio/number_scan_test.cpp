@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "arith/arithmetic_kinds.h"
 #include "arith/soft_arithmetic.h"
 #include "arith/x87_arithmetic.h"
 #include "errors/float_env.h"
@@ -93,21 +94,8 @@ void expect_cases(const std::vector<Case>& cases) {
 template <class Arith>
 class ScanSingle : public ::testing::Test {};
 
-#if KELVOR_HAVE_X87
-using Kinds = ::testing::Types<X87Arithmetic, SoftArithmetic>;
-#else
-using Kinds = ::testing::Types<SoftArithmetic>;
-#endif
-
-struct KindName {
-  template <class Arith>
-  static std::string GetName(int) {
-#if KELVOR_HAVE_X87
-    if constexpr (std::is_same_v<Arith, X87Arithmetic>) return "Coprocessor";
-#endif
-    return "Software";
-  }
-};
+using Kinds = test::ArithmeticKinds;
+using KindName = test::ArithmeticKindName;
 TYPED_TEST_SUITE(ScanSingle, Kinds, KindName);
 
 TYPED_TEST(ScanSingle, KnownFieldTexts) {
