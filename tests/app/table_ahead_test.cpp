@@ -34,14 +34,10 @@ struct Table {
 
 class TableAhead : public testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    platform::set_start_folder();
-  }
+  void SetUp() override { in_.emplace(dir_); }
   void TearDown() override {
     close_channels_quietly();
-    std::filesystem::current_path(old_);
+    in_.reset();
   }
 
   // The table of IN.GAM in the file out, by the run's loop (threads 0) or
@@ -90,7 +86,7 @@ class TableAhead : public testing::Test {
   }
 
   test::StartFolder dir_;
-  std::filesystem::path old_;
+  std::optional<test::WorkingIn> in_;
 };
 
 std::string plain_records(int n, unsigned seed) {

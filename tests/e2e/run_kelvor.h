@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace kelvor::test {
 
 struct RunResult {
@@ -146,6 +148,23 @@ class StartFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+// The test process itself working in a start folder, as kelvor does, for the
+// tests that open channels in-process; the old working folder comes back at
+// the end.
+class WorkingIn {
+ public:
+  explicit WorkingIn(const StartFolder& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir.path());
+    platform::set_start_folder();
+  }
+  ~WorkingIn() { std::filesystem::current_path(old_); }
+  WorkingIn(const WorkingIn&) = delete;
+  WorkingIn& operator=(const WorkingIn&) = delete;
+
+ private:
+  std::filesystem::path old_;
 };
 
 inline const std::string kInputQuestion =

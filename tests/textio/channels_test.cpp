@@ -19,14 +19,10 @@ namespace {
 
 class StartFolderChannels : public testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    platform::set_start_folder();
-  }
+  void SetUp() override { in_.emplace(dir_); }
   void TearDown() override {
     close_all_channels();
-    std::filesystem::current_path(old_);
+    in_.reset();
   }
   // The error of the opening, 0 when it succeeds.
   static int open_error(const std::string& name, std::uint16_t mode) {
@@ -39,7 +35,7 @@ class StartFolderChannels : public testing::Test {
     }
   }
   test::StartFolder dir_;
-  std::filesystem::path old_;
+  std::optional<test::WorkingIn> in_;
 };
 
 // A path that ends in a separator names a folder: opening an existing folder

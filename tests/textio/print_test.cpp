@@ -2,7 +2,9 @@
 #include "textio/print.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <optional>
 
 #include <bit>
 #include <cstdint>
@@ -20,21 +22,19 @@ namespace {
 class FileChannel : public testing::Test {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    platform::set_start_folder();
+    in_.emplace(dir_);
     open_channel("OUT.TXT", 2, -1, kOutputMode);
   }
   void TearDown() override {
     close_all_channels();
-    std::filesystem::current_path(old_);
+    in_.reset();
   }
   std::string written() {
     close_all_channels();
     return dir_.read("OUT.TXT");
   }
   test::StartFolder dir_;
-  std::filesystem::path old_;
+  std::optional<test::WorkingIn> in_;
 };
 
 TEST_F(FileChannel, RecordsHaveNoBlanksAroundTheirNumbers) {
