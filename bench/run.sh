@@ -51,7 +51,7 @@ median() {
 }
 bytes_of() { stat -c %s "$1"; }
 
-# 1. The inputs: N records, and 10,000 and 1,000 for the memory and allocation checks.  Each folder holds
+# 1. The inputs: N records, and 100,000, 10,000 and 1,000 for the memory and allocation checks.  Each folder holds
 #    BENCH.GAM and the answers to kelvor's two questions.
 make_input() {
   local n=$1 dir=$data/$1
@@ -66,6 +66,7 @@ make_input() {
 }
 make_input "$records"
 make_input "$small_records"
+make_input 100000
 make_input 10000
 make_input 1000
 dir=$data/$records
@@ -223,17 +224,20 @@ small_rss=$(for ((r = 0; r < runs; ++r)); do
 done | median)
 rm -f "$data/10000/OUT.TXT"
 
-# 6. Heap allocations of a whole run, for 1,000 and for 10,000 records (valgrind's count).
-allocs_1k=n/a allocs_10k=n/a
+# 6. Heap allocations of a whole run (valgrind's count): on one thread for 1,000 and for 10,000 records,
+#    and with the helper threads, which start from 128 KiB of input on, for 10,000 and for 100,000.
+allocs_1k=n/a allocs_10k=n/a allocs_threads_10k=n/a allocs_threads_100k=n/a
 if command -v valgrind > /dev/null; then
   say "== heap allocations under valgrind =="
   allocs_of() {
-    (cd "$data/$1" && valgrind --tool=memcheck "$kelvor" < answers 2>&1 > /dev/null) |
+    (cd "$data/$1" && KELVOR_THREADS=$2 valgrind --tool=memcheck "$kelvor" < answers 2>&1 > /dev/null) |
       sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' | tr -d ,
     rm -f "$data/$1/OUT.TXT"
   }
-  allocs_1k=$(allocs_of 1000)
-  allocs_10k=$(allocs_of 10000)
+  allocs_1k=$(allocs_of 1000 1)
+  allocs_10k=$(allocs_of 10000 1)
+  allocs_threads_10k=$(allocs_of 10000 4)
+  allocs_threads_100k=$(allocs_of 100000 4)
 fi
 
 # 7. System calls of one run on the table files: every read of the input and every write of the table asks
@@ -408,8 +412,10 @@ row "time to first question (median)" "$(ms "$first_median") ms" "<= 0.5 ms" \
 row "  the same, beside its floor" "$(ms "$first_turns") ms" "" \
   "(floor $(ms "$first_floor_median") ms: a program linked the same way that asks at once)"
 if [[ $allocs_1k != n/a ]]; then
-  row "heap allocations, whole run" "$allocs_1k / $allocs_10k" "no growth" \
+  row "heap allocations, one thread" "$allocs_1k / $allocs_10k" "no growth" \
     "$([[ $allocs_1k == "$allocs_10k" ]] && echo ok || echo MISSED)  (1,000 / 10,000 records)"
+  row "heap allocations, 4 threads" "$allocs_threads_10k / $allocs_threads_100k" "no growth" \
+    "$([[ $allocs_threads_10k == "$allocs_threads_100k" ]] && echo ok || echo MISSED)  (10,000 / 100,000 records)"
 fi
 echo "  tables of the two arithmetic kinds: $kinds_verdict"
 echo "  tables of one thread and of several: $threads_verdict"

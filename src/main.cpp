@@ -23,8 +23,11 @@ void terminate_by_signal(int) {
 }
 
 // The threads that convert a table: KELVOR_THREADS when it is a number from 1
-// to 64, else as many as the processors it may run on, at most 4: three threads
-// converting keep up with the run's own thread and the one writing the table.
+// to 64, else one more than the processors it may run on, at most 4 (one alone
+// on a single processor): the threads that read and write the files spend
+// most of their time waiting in the system, so a converter more keeps two
+// processors busy, and three converters keep up with the run's own thread and
+// the one writing the table.
 unsigned conversion_threads() {
   for (const char* const* e = kelvor::platform::environment(); *e != nullptr; ++e) {
     std::string_view entry(*e);
@@ -43,7 +46,8 @@ unsigned conversion_threads() {
     break;
   }
   const unsigned processors = kelvor::platform::usable_processors();
-  return processors < 4 ? processors : 4;
+  if (processors <= 1) return 1;
+  return processors < 3 ? processors + 1 : 4;
 }
 
 }  // namespace
