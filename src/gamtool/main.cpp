@@ -133,9 +133,11 @@ int usage(const std::string& command, const std::string& what) {
   return kUsage;
 }
 
-// Options of a command: `allowed` holds the letters that take a value.
+// Options of a command: `allowed` holds the letters that take a value.  False
+// when the command ends here, with its status: a usage error, or --help, which
+// shows the command's help.
 bool parse(const std::string& command, int argc, char** argv, const std::string& allowed,
-           bool crlf_fix, Options& o, int& status) {
+           bool crlf_fix, const char* help, Options& o, int& status) {
   bool options_end = false;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
@@ -174,7 +176,21 @@ bool parse(const std::string& command, int argc, char** argv, const std::string&
       return false;
     }
   }
+  if (o.help) {
+    std::fputs(help, stdout);
+    status = kSuccess;
+    return false;
+  }
   return true;
+}
+
+// The bytes of an input file; false, with the failure said, when they cannot
+// be had.
+bool read_input(const std::string& input, std::string& bytes) {
+  std::string error;
+  if (read_whole_file(input, bytes, error)) return true;
+  complain(input, error);
+  return false;
 }
 
 // The input's path without its last suffix: a/b/data.GAM gives a/b/data.
@@ -210,17 +226,12 @@ std::string output_for(const std::string& input, const Options& o, const char* s
 int run_check(int argc, char** argv) {
   Options o;
   int status = kSuccess;
-  if (!parse("check", argc, argv, "", false, o, status)) return status;
-  if (o.help) {
-    std::fputs(kCheckHelp, stdout);
-    return kSuccess;
-  }
+  if (!parse("check", argc, argv, "", false, kCheckHelp, o, status)) return status;
   if (o.files.empty()) return usage("check", "check wants at least one file");
   constexpr std::size_t kShownPerFile = 100;
   for (const std::string& file : o.files) {
-    std::string bytes, error;
-    if (!read_whole_file(file, bytes, error)) {
-      complain(file, error);
+    std::string bytes;
+    if (!read_input(file, bytes)) {
       status = kFailed;
       continue;
     }
@@ -280,11 +291,7 @@ void do_table(TableJob& job, bool crlf_fix) {
 int run_table(int argc, char** argv) {
   Options o;
   int status = kSuccess;
-  if (!parse("table", argc, argv, "odj", true, o, status)) return status;
-  if (o.help) {
-    std::fputs(kTableHelp, stdout);
-    return kSuccess;
-  }
+  if (!parse("table", argc, argv, "odj", true, kTableHelp, o, status)) return status;
   if (o.files.empty()) return usage("table", "table wants at least one file");
   if (!o.output.empty() && !o.directory.empty())
     return usage("table", "-o and -d exclude each other");
@@ -390,18 +397,11 @@ bool one_input(const std::string& command, const Options& o, const char* suffix,
 int run_to_s1p(int argc, char** argv) {
   Options o;
   int status = kSuccess;
-  if (!parse("to-s1p", argc, argv, "o", false, o, status)) return status;
-  if (o.help) {
-    std::fputs(kToS1pHelp, stdout);
-    return kSuccess;
-  }
+  if (!parse("to-s1p", argc, argv, "o", false, kToS1pHelp, o, status)) return status;
   std::string output, bytes, error;
   if (!one_input("to-s1p", o, ".s1p", output, status)) return status;
   const std::string& input = o.files[0];
-  if (!read_whole_file(input, bytes, error)) {
-    complain(input, error);
-    return kFailed;
-  }
+  if (!read_input(input, bytes)) return kFailed;
   const GamRead read = read_gam(bytes);
   if (read.error != 0) {
     complain(input + ":" + std::to_string(line_of(bytes, read.error_offset)),
@@ -423,18 +423,11 @@ int run_to_s1p(int argc, char** argv) {
 int run_from_s1p(int argc, char** argv) {
   Options o;
   int status = kSuccess;
-  if (!parse("from-s1p", argc, argv, "o", false, o, status)) return status;
-  if (o.help) {
-    std::fputs(kFromS1pHelp, stdout);
-    return kSuccess;
-  }
+  if (!parse("from-s1p", argc, argv, "o", false, kFromS1pHelp, o, status)) return status;
   std::string output, bytes, error;
   if (!one_input("from-s1p", o, ".GAM", output, status)) return status;
   const std::string& input = o.files[0];
-  if (!read_whole_file(input, bytes, error)) {
-    complain(input, error);
-    return kFailed;
-  }
+  if (!read_input(input, bytes)) return kFailed;
   OnePort port;
   TouchstoneError bad;
   if (!parse_touchstone(bytes, port, bad)) {
@@ -453,11 +446,7 @@ int run_from_s1p(int argc, char** argv) {
 int run_plot(int argc, char** argv) {
   Options o;
   int status = kSuccess;
-  if (!parse("plot", argc, argv, "o", false, o, status)) return status;
-  if (o.help) {
-    std::fputs(kPlotHelp, stdout);
-    return kSuccess;
-  }
+  if (!parse("plot", argc, argv, "o", false, kPlotHelp, o, status)) return status;
   if (o.output == "-")
     return usage("plot", "plot writes a file: name it with -o CHART.svg, .png or .pdf");
   std::string output, bytes, error;
@@ -466,10 +455,7 @@ int run_plot(int argc, char** argv) {
     return usage("plot", "the picture " + output + " must end in .svg, .png or .pdf");
   }
   const std::string& input = o.files[0];
-  if (!read_whole_file(input, bytes, error)) {
-    complain(input, error);
-    return kFailed;
-  }
+  if (!read_input(input, bytes)) return kFailed;
   const Sweep sweep = sweep_of(read_gam(bytes));
   if (!draw_sweep(sweep, base_name(input), output, error)) {
     complain(output, error);

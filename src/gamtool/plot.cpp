@@ -36,6 +36,27 @@ std::string tick_text(double v) {
   return b;
 }
 
+// The records joined by a line in frequency order, and a dot of the radius
+// at each, where place puts them on the page.
+template <class Place>
+void draw_trace(cairo_t* cr, const Sweep& sweep, double dot, Place place) {
+  bool first = true;
+  for (const SweepPoint& s : sweep.points) {
+    const Point2 p = place(s);
+    if (first)
+      cairo_move_to(cr, p.x, p.y);
+    else
+      cairo_line_to(cr, p.x, p.y);
+    first = false;
+  }
+  cairo_stroke(cr);
+  for (const SweepPoint& s : sweep.points) {
+    const Point2 p = place(s);
+    cairo_arc(cr, p.x, p.y, dot, 0, 2 * kPi);
+    cairo_fill(cr);
+  }
+}
+
 void draw_smith(cairo_t* cr, const ChartLayout& l, const Sweep& sweep) {
   const double cx = l.smith_cx, cy = l.smith_cy, rad = l.smith_radius;
   const double r_values[] = {0.2, 0.5, 1, 2, 5};
@@ -92,19 +113,8 @@ void draw_smith(cairo_t* cr, const ChartLayout& l, const Sweep& sweep) {
   // The sweep, joined in frequency order, a dot per record.
   colour(cr, kSweepColour);
   cairo_set_line_width(cr, 1.4);
-  for (std::size_t i = 0; i < sweep.points.size(); ++i) {
-    const Point2 p = smith_point(l, sweep.points[i].gamma_re, sweep.points[i].gamma_im);
-    if (i == 0)
-      cairo_move_to(cr, p.x, p.y);
-    else
-      cairo_line_to(cr, p.x, p.y);
-  }
-  cairo_stroke(cr);
-  for (const SweepPoint& s : sweep.points) {
-    const Point2 p = smith_point(l, s.gamma_re, s.gamma_im);
-    cairo_arc(cr, p.x, p.y, 2.5, 0, 2 * kPi);
-    cairo_fill(cr);
-  }
+  draw_trace(cr, sweep, 2.5,
+             [&](const SweepPoint& s) { return smith_point(l, s.gamma_re, s.gamma_im); });
   // The first and the last point, marked and named by frequency.
   const auto mark = [&](const SweepPoint& s, Rgb c, const char* which) {
     const Point2 p = smith_point(l, s.gamma_re, s.gamma_im);
@@ -172,20 +182,9 @@ void draw_panel(cairo_t* cr, const ChartLayout& l, const Sweep& sweep) {
   const auto line = [&](Rgb c, bool resistance) {
     colour(cr, c);
     cairo_set_line_width(cr, 1.6);
-    for (std::size_t i = 0; i < sweep.points.size(); ++i) {
-      const SweepPoint& s = sweep.points[i];
-      const Point2 p = panel_point(l, fa, va, s.frequency, resistance ? s.r : s.x);
-      if (i == 0)
-        cairo_move_to(cr, p.x, p.y);
-      else
-        cairo_line_to(cr, p.x, p.y);
-    }
-    cairo_stroke(cr);
-    for (const SweepPoint& s : sweep.points) {
-      const Point2 p = panel_point(l, fa, va, s.frequency, resistance ? s.r : s.x);
-      cairo_arc(cr, p.x, p.y, 2.2, 0, 2 * kPi);
-      cairo_fill(cr);
-    }
+    draw_trace(cr, sweep, 2.2, [&](const SweepPoint& s) {
+      return panel_point(l, fa, va, s.frequency, resistance ? s.r : s.x);
+    });
   };
   line(kResistanceColour, true);
   line(kReactanceColour, false);

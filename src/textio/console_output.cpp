@@ -197,7 +197,6 @@ void write_screen_device(std::string_view text) {
 bool console_on_screen() { return g_on_screen; }
 unsigned screen_column() { return g_screen_column; }
 void set_screen_column(unsigned column) { g_screen_column = column; }
-unsigned screen_width() { return g_width; }
 
 EchoLayout echo_layout() {
   if (g_on_screen) return {g_width, g_terminal_wraps};

@@ -28,7 +28,6 @@ void write_screen_device(std::string_view text);
 bool console_on_screen();
 unsigned screen_column();
 void set_screen_column(unsigned column);
-unsigned screen_width();
 
 // How the echo of a typed line is laid out on the terminal: on the screen at
 // the console's width, which a terminal wider than 254 columns does not wrap
