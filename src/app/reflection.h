@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "arith/sine_cosine.h"
 #include "errors/run_error.h"
 
 namespace kelvor {
@@ -34,11 +35,11 @@ Impedance convert_reflection_with(float z0, float m, float& angle) {
   angle = A::to_single(A::mul(A::from_single(angle), A::from_single(kDegreeFactor)));
   // The cosine and sine refuse arguments of 2^31 radians or more.
   if (!(std::fabs(angle) < 2147483648.0f)) raise_error(kIllegalFunctionCall);
-  const double radians = angle;
   // The reflection coefficient: the cosine and the sine of the single angle, each times the
   // magnitude.
-  const float gamma_re = A::to_single(A::mul(A::from_double(std::cos(radians)), A::from_single(m)));
-  const float gamma_im = A::to_single(A::mul(A::from_double(std::sin(radians)), A::from_single(m)));
+  const SineCosine sc = sine_cosine(angle);
+  const float gamma_re = A::to_single(A::mul(A::from_double(sc.cosine), A::from_single(m)));
+  const float gamma_im = A::to_single(A::mul(A::from_double(sc.sine), A::from_single(m)));
   const E re = A::from_single(gamma_re);
   const E im = A::from_single(gamma_im);
   const E zz = A::from_single(z0);
