@@ -248,6 +248,7 @@ void set_start_folder() {
 }
 
 OpenedFile open_device(const char* node, bool for_writing) {
+  arm_signal_handlers();
   int fd;
   do {
     fd = open(node, (for_writing ? O_WRONLY : O_RDONLY) | kOpenFlags);
@@ -257,6 +258,7 @@ OpenedFile open_device(const char* node, bool for_writing) {
 }
 
 OpenedFile open_for_reading(std::string_view path) {
+  arm_signal_handlers();
   Resolved r = resolve(path);
   if (r.device != nullptr) return open_device(r.device, false);
   if (r.condition != Condition::kOk) return failed(r.condition);
@@ -271,6 +273,7 @@ OpenedFile open_for_reading(std::string_view path) {
 }
 
 OpenedFile open_for_writing(std::string_view path) {
+  arm_signal_handlers();
   Resolved r = resolve(path);
   if (r.device != nullptr) return open_device(r.device, true);
   if (r.condition == Condition::kFileNotFound && !r.missing.empty()) {

@@ -20,6 +20,7 @@ std::atomic<int> g_pending{0};  // a termination signal
 std::atomic<int> g_stop{0};     // SIGTSTP
 std::atomic<int> g_continued{0};
 std::atomic<int> g_acting{0};
+std::atomic<bool> g_armed{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 TerminationRoutine g_routine = nullptr;
 pthread_t g_run_thread;
@@ -92,12 +93,15 @@ constexpr int kTerminating[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, S
 void install_signal_handlers(TerminationRoutine routine) {
   g_routine = routine;
   g_run_thread = pthread_self();
-  if (pipe2(g_wakeup, O_CLOEXEC | O_NONBLOCK) != 0) g_wakeup[0] = g_wakeup[1] = -1;
   install(SIGINT, SIG_IGN, 0);
   install(SIGPIPE, SIG_IGN, 0);
   // A write past the file size limit fails with EFBIG, which is "Disk full".
   install(SIGXFSZ, SIG_IGN, 0);
+}
 
+void arm_signal_handlers() {
+  if (g_armed.exchange(true, std::memory_order_relaxed)) return;
+  if (pipe2(g_wakeup, O_CLOEXEC | O_NONBLOCK) != 0) g_wakeup[0] = g_wakeup[1] = -1;
   // No SA_RESTART: a read or a write that waits returns and the signal is acted on.
   for (int s : kTerminating) install(s, note_termination, 0);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, note_termination, 0);

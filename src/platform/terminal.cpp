@@ -147,6 +147,7 @@ bool have_screen() { return g_screen >= 0; }
 
 void enter_raw_mode() {
   if (!g_have_saved || g_raw) return;
+  arm_signal_handlers();
   set_mode(g_keyboard, g_keyboard_raw);
   g_raw = true;
 }
@@ -158,6 +159,7 @@ void leave_raw_mode() {
 }
 
 bool hold_raw_mode(int handle) {
+  arm_signal_handlers();
   termios t{};
   if (tcgetattr(handle, &t) != 0)
     return errno == ENOTTY || errno == EINVAL;  // not a terminal: nothing to do
@@ -195,6 +197,7 @@ void release_raw_mode(int handle) {
 
 int read_keyboard_byte(int timeout_ms) {
   if (g_keyboard < 0) return kEnd;
+  arm_signal_handlers();
   for (;;) {
     pollfd p[2] = {{g_keyboard, POLLIN, 0}, {signal_wakeup_handle(), POLLIN, 0}};
     int r = poll(p, 2, timeout_ms);
@@ -232,6 +235,7 @@ void discard_waiting_keys() {
 int read_stdin_byte() {
   if (g_stdin_pos == g_stdin_size) {
     if (g_stdin_end) return kEnd;
+    arm_signal_handlers();
     for (;;) {
       ssize_t n = read(STDIN_FILENO, g_stdin_buffer, g_stdin_blocks ? sizeof g_stdin_buffer : 1);
       if (n > 0) {
