@@ -38,3 +38,37 @@ for n in (3, 5, 7, 4, 6):
     hi = float(value)  # the nearest double
     lo = float(value - Fraction(hi))
     print("constexpr Double2 kInverse%dFactorial{%s, %s};" % (n, hi.hex(), lo.hex()))
+
+
+def series(x, cosine):
+    """sin x or cos x of a Fraction |x| < 1, far past 2^-70."""
+    total, term, n = Fraction(0), (Fraction(1) if cosine else x), (0 if cosine else 1)
+    while term != 0 and abs(term) > Fraction(1, 2**120):
+        total += term
+        term = -term * x * x / ((n + 1) * (n + 2))
+        n += 2
+    return total
+
+
+def pair(value):
+    """value as the nearest double and the nearest double to what is left."""
+    hi = float(value)
+    lo = float(value - Fraction(hi))
+    return "%s, %s" % (hi.hex(), lo.hex())
+
+
+# pi/256 in three parts for the reduction of small angles: 36 bits, 36 more,
+# then the rest to the nearest double.
+step_exact = Fraction(pi, 256 << (BITS + GUARD))
+d1 = Fraction(int(step_exact * 2**42), 2**42)
+d2 = Fraction(int((step_exact - d1) * 2**78), 2**78)
+d3 = Fraction(float(step_exact - d1 - d2))
+print("constexpr double kStep1 = %s, kStep2 = %s, kStep3 = %s;" % (float(d1).hex(), float(d2).hex(), float(d3).hex()))
+print("constexpr double kStepsPerRadian = %s;" % float(1 / step_exact).hex())
+
+print("// sin(i pi/256) and cos(i pi/256), i = 0 .. 127, each as a pair of doubles.")
+print("constexpr Step kSteps[128] = {")
+for i in range(128):
+    x = i * step_exact
+    print("    {%s, %s}," % (pair(series(x, False)), pair(series(x, True))))
+print("};")
