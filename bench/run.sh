@@ -82,17 +82,22 @@ say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
   --benchmark_out="$data/micro.csv" --benchmark_out_format=csv >&2
 
 # 3. End to end, interleaved: each round runs every program once, starting one further along the list, so
-#    that a slow stretch of the machine falls on all of them alike.
+#    that a slow stretch of the machine falls on all of them alike.  Beside the copy floor, the floor of the
+#    thread that writes the table: its 512-byte writes alone, from /dev/zero.
 variants=(kelvor kelvor_no87 kelvor_single baseline kelvor_pair baseline_pair)
 # gamtool is built where cairo is installed.
 with_gamtool=0
 [[ -x $gamtool ]] && with_gamtool=1 && variants+=(gamtool)
 [[ $with_awk == 1 ]] && variants+=(awk)
-variants+=(floor)
+variants+=(floor write_floor)
 declare -A wall rss
+# The table's own floor: its 512-byte writes alone, as many as kelvor makes, from a first run.
+(cd "$dir" && rm -f OUT.TXT && "$kelvor" < answers > /dev/null)
+table_blocks=$(( ($(bytes_of "$dir/OUT.TXT") + 511) / 512 ))
+rm -f "$dir/OUT.TXT"
 run_variant() {
   local v=$1 out
-  rm -f "$dir/OUT.TXT" "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT"
+  rm -f "$dir/OUT.TXT" "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT" "$dir/WRITES.TXT"
   case $v in
     kelvor) out=$("$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     kelvor_no87) out=$(NO87='' "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
@@ -104,6 +109,8 @@ run_variant() {
     awk) out=$("$measure" run --cwd "$dir" --stdin "$dir/BENCH.GAM" --stdout "$dir/AWK.TXT" -- \
                  awk -f "$source_dir/convert.awk") ;;
     floor) out=$("$measure" run --cwd "$dir" -- dd bs=512 if=BENCH.GAM of=COPY.TXT status=none) ;;
+    write_floor) out=$("$measure" run --cwd "$dir" -- \
+                         dd bs=512 count="$table_blocks" if=/dev/zero of=WRITES.TXT status=none) ;;
   esac
   read -r ns kib status <<< "$out"
   if [[ $status != 0 ]]; then
@@ -111,9 +118,11 @@ run_variant() {
     exit 1
   fi
   local table=$dir/OUT.TXT
-  case $v in gamtool) table=$dir/GAMTOOL.TXT ;; baseline*) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; esac
+  case $v in gamtool) table=$dir/GAMTOOL.TXT ;; baseline*) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; write_floor) table=$dir/WRITES.TXT ;; esac
   if [[ $v == floor ]]; then
     [[ $(bytes_of "$table") == "$input_bytes" ]] || { say "bench: the copy is incomplete"; exit 1; }
+  elif [[ $v == write_floor ]]; then
+    [[ $(bytes_of "$table") == $((table_blocks * 512)) ]] || { say "bench: the writes are incomplete"; exit 1; }
   elif [[ $(wc -l < "$table") != $((records + 2)) ]]; then
     say "bench: $v wrote $(wc -l < "$table") lines, not $((records + 2))"
     exit 1
@@ -141,7 +150,7 @@ for ((round = 0; round < runs; ++round)); do
   done
   say "  round $((round + 1)) of $runs done"
 done
-rm -f "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT"
+rm -f "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT" "$dir/WRITES.TXT"
 if cmp -s "$dir/X87.TXT" "$dir/SOFT.TXT"; then
   kinds_verdict="the same bytes"
 else
@@ -356,6 +365,7 @@ label_of() {
     true) echo "/bin/true" ;;
     awk) echo "awk script" ;;
     floor) echo "floor: dd bs=512 copy" ;;
+    write_floor) echo "the table's writes alone: dd" ;;
   esac
 }
 for v in "${variants[@]}"; do
@@ -384,6 +394,11 @@ ratio_row "kelvor / naive C++" kelvor baseline 0.8
 ratio_row "kelvor one thread / naive C++" kelvor_single baseline 0.9
 ratio_row "two processors: kelvor / naive C++" kelvor_pair baseline_pair 0.6
 ratio_row "kelvor / floor" kelvor floor 0.7
+r=$(ratio_of write_floor floor)
+row "  the table's writes alone / floor" "$(printf '%.2f' "$r")" "" \
+  "(the least the writing thread can take: $table_blocks writes of 512 bytes)"
+r=$(ratio_of kelvor write_floor)
+row "  kelvor / the table's writes alone" "$(printf '%.2f' "$r")" "" "(1.0 is the writes without a gap)"
 ratio_row "kelvor NO87 / kelvor" kelvor_no87 kelvor 1.3
 r=$(ratio_of kelvor_single kelvor)
 row "kelvor one thread / kelvor" "$(printf '%.2f' "$r")" "" "(what the helper threads gain)"

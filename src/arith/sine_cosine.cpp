@@ -415,13 +415,11 @@ constexpr double kStep1 = 0x1.921fb54440000p-7, kStep2 = 0x1.68c234c400000p-46,
 constexpr double kStepsPerRadian = 0x1.45f306dc9c883p+6;
 
 // The sum of the pair v is within err of the exact value: whether its high
-// part is then for certain the nearest double to it.  (|v.lo| is at most
-// half an ulp of v.hi.)
+// part is then for certain the nearest double to it, that is, whether v.lo
+// moved err further from v.hi still rounds back to v.hi.  (v.hi is the
+// nearest double to the sum, and the exact value is never halfway.)
 bool surely_nearest(Double2 v, double err) {
-  const u64 bits = std::bit_cast<u64>(v.hi);
-  const bool away_from_zero = (v.lo > 0) == (v.hi > 0);
-  const double neighbour = std::bit_cast<double>(away_from_zero ? bits + 1 : bits - 1);
-  return std::fabs(v.lo) + err < std::fabs(neighbour - v.hi) * 0.5;
+  return v.hi + (v.lo + std::copysign(err, v.lo)) == v.hi;
 }
 
 Double2 to_double2(const Reduced& r) {
