@@ -167,10 +167,13 @@ Angle angle_of(float angle) {
 
 // --- Putting the results in their quadrant ------------------------------------
 
-SineCosine placed(double sine_r, double cosine_r, const Reduced& r, bool angle_negative) {
-  const double s = r.negative ? -sine_r : sine_r;
+// From sin r and cos r (of |r| when r_negative) to those of the angle, which
+// is q pi/2 + r from its magnitude.
+SineCosine placed(double sine_r, double cosine_r, unsigned quadrant, bool r_negative,
+                  bool angle_negative) {
+  const double s = r_negative ? -sine_r : sine_r;
   double sine, cosine;
-  switch (r.quadrant & 3) {
+  switch (quadrant & 3) {
     case 0: sine = s, cosine = cosine_r; break;
     case 1: sine = cosine_r, cosine = -s; break;
     case 2: sine = -s, cosine = -cosine_r; break;
@@ -486,7 +489,7 @@ bool fast_of(const Angle& a, SineCosine& out) {
       !surely_nearest(cosine, std::fabs(cosine.hi) * kFastError)) {
     return false;
   }
-  out = placed(sine.hi, cosine.hi, Reduced{step >> 7, false, 0, 0}, a.negative);
+  out = placed(sine.hi, cosine.hi, step >> 7, false, a.negative);
   return true;
 }
 
@@ -506,7 +509,7 @@ SineCosine sine_cosine(float angle) {
   if (fast_of(a, out)) return out;
   const Reduced r = reduced_of(a);
   const SineCosine of_r = exact_of(r);
-  return placed(of_r.sine, of_r.cosine, r, a.negative);
+  return placed(of_r.sine, of_r.cosine, r.quadrant, r.negative, a.negative);
 }
 
 SineCosine sine_cosine_exact(float angle) {
@@ -514,7 +517,7 @@ SineCosine sine_cosine_exact(float angle) {
   if (a.m == 0) return {angle, 1.0};
   const Reduced r = reduced_of(a);
   const SineCosine of_r = exact_of(r);
-  return placed(of_r.sine, of_r.cosine, r, a.negative);
+  return placed(of_r.sine, of_r.cosine, r.quadrant, r.negative, a.negative);
 }
 
 }  // namespace kelvor
