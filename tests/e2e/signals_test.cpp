@@ -246,6 +246,21 @@ TEST_P(TerminationAtAQuestion, PutsTheTerminalBack) {
   EXPECT_FALSE(dir_.exists("OUT"));
 }
 
+// The handlers are installed as the first question takes the keyboard: a
+// signal there finds them.
+TEST_F(InATerminal, TerminationAtTheFirstQuestionPutsTheTerminalBack) {
+  for (int signal : {SIGTERM, SIGRTMAX}) {
+    TmuxSession t(dir_, "ulimit -c 0;");
+    ASSERT_TRUE(t.wait_for(kInputQuestion));
+    const pid_t pid = kelvor_in(t);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_until([&] { return process_state(pid) == 'S'; }));
+    ASSERT_EQ(kill(pid, signal), 0);
+    ASSERT_TRUE(t.wait_for("[exit " + std::to_string(128 + signal) + "]")) << t.screen();
+    EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after")) << "signal " << signal;
+  }
+}
+
 // Every signal whose default action ends the process.
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationAtAQuestion,
                          testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
