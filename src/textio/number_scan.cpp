@@ -12,12 +12,15 @@ template ScanResult scan_single_with<X87Arithmetic>(std::string_view text);
 #endif
 template ScanResult scan_single_with<SoftArithmetic>(std::string_view text);
 
+// The short plain path is the same in both kinds, so it comes before the choice.
 ScanResult scan_single(std::string_view text) {
+  ScanResult result;
+  if (scan_detail::scan_short(text, result)) return result;
 #if KELVOR_HAVE_X87
   if (arithmetic_kind() == ArithmeticKind::kCoprocessor)
-    return scan_single_with<X87Arithmetic>(text);
+    return scan_detail::scan_beyond_short<X87Arithmetic>(text);
 #endif
-  return scan_single_with<SoftArithmetic>(text);
+  return scan_detail::scan_beyond_short<SoftArithmetic>(text);
 }
 
 }  // namespace kelvor
