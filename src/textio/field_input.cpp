@@ -1,5 +1,6 @@
 #include "textio/field_input.h"
 
+#include <bit>
 #include <string>
 
 #if defined(__SSE2__)
@@ -15,6 +16,8 @@
 #include "textio/number_scan.h"
 
 namespace kelvor {
+
+using field_input_detail::PlainField;
 
 namespace {
 
@@ -146,11 +149,6 @@ void step_back(Channel& channel, int byte) {
   }
 }
 
-struct PlainField {
-  std::size_t start, size;  // the run
-  std::size_t next;         // the position after its delimiter
-};
-
 // The field that starts at index i of a file channel's buffer of n bytes, when it and its delimiter
 // lie in the buffer in the common shape: blanks, a run of ordinary bytes, then a comma, blanks, or
 // a carriage return, with what belongs to that delimiter also in the buffer.  The field is the run,
@@ -194,16 +192,80 @@ inline bool plain_field_at(const Channel& channel, std::size_t i, PlainField& fi
   return true;
 }
 
+// The field of plain_field_at in the 16 bytes from i, in their common shape: blanks, a run, then a
+// comma, a carriage return and the byte after it, or blanks and what follows them, all of it inside
+// those 16 bytes.  The bytes are classed all at once: blanks, and the bytes that may end a run
+// (every byte up to 20 hex, and the comma).  True with the field that plain_field_at gives; false
+// where these bytes do not tell, and plain_field_at decides (every field that it refuses is among
+// them: an empty one, a run that ends at a line feed, tab, zero or other control byte, an
+// end-of-file byte after the run).
+inline bool plain_field_in_window(const Channel& channel, std::size_t i, PlainField& field) {
+#if defined(__SSE2__)
+  const std::size_t n = channel.bytes_in_buffer;
+  if (n < 16 || i > n - 16) return false;
+  const unsigned char* const w = channel.buffer.get() + i;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+  const __m128i blank = _mm_set1_epi8(' ');
+  // Bit j for byte j of the window; bits 16 and up of ~blanks are set, so that a search for a
+  // byte that is not a blank stops at 16 at the latest.
+  const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+  const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(_mm_max_epu8(v, blank), blank), _mm_cmpeq_epi8(v, _mm_set1_epi8(',')))));
+  // Step 1: The leading blanks, then the run: the bytes before the first that may end it, which
+  //    are all ordinary.
+  const unsigned start = static_cast<unsigned>(std::countr_zero(~blanks));
+  const unsigned end = static_cast<unsigned>(std::countr_zero((ends & (~0u << start)) | 1u << 16));
+  if (end == start || end == 16) return false;
+  // Step 2: The delimiter at k, after the blanks that follow the run, as in plain_field_at.
+  const auto ends_data = [&](unsigned j) { return w[j] == kEndOfFileByte && !channel.char_device; };
+  unsigned k = end;
+  if (w[k] == ' ') {
+    k = static_cast<unsigned>(std::countr_zero(~blanks & (~0u << k)));
+    if (k == 16 || ends_data(k)) return false;
+  }
+  unsigned next = k;
+  if (w[k] == ',') {
+    next = k + 1;
+  } else if (w[k] == '\r') {
+    if (k + 1 == 16 || ends_data(k + 1)) return false;
+    next = w[k + 1] == '\n' ? k + 2 : k + 1;
+  } else if (k == end) {
+    return false;
+  }
+  field = {i + start, end - start, i + next};
+  return true;
+#else
+  (void)channel;
+  (void)i;
+  (void)field;
+  return false;
+#endif
+}
+
+inline bool find_plain_field(const Channel& channel, std::size_t i, PlainField& field) {
+  return plain_field_in_window(channel, i, field) || plain_field_at(channel, i, field);
+}
+
 bool read_plain_field(Channel& channel, FieldText& field) {
   if (channel.device != kFileChannel || channel.exhausted) return false;
   PlainField plain;
-  if (!plain_field_at(channel, channel.position, plain)) return false;
+  if (!find_plain_field(channel, channel.position, plain)) return false;
   field.view_run(channel.buffer.get() + plain.start, plain.size);
   channel.position = static_cast<std::uint16_t>(plain.next);
   return true;
 }
 
 }  // namespace
+
+bool field_input_detail::plain_field_by_window(const Channel& channel, std::size_t i,
+                                               PlainField& field) {
+  return plain_field_in_window(channel, i, field);
+}
+
+bool field_input_detail::plain_field_by_search(const Channel& channel, std::size_t i,
+                                               PlainField& field) {
+  return plain_field_at(channel, i, field);
+}
 
 void read_field_text(Channel& channel, FieldText& field) {
   field.clear();
@@ -271,7 +333,7 @@ bool read_plain_record(Channel& channel, std::span<std::string_view> fields) {
     return false;
   for (std::string_view& text : fields) {
     PlainField plain;
-    if (!plain_field_at(channel, i, plain)) return false;
+    if (!find_plain_field(channel, i, plain)) return false;
     text = FieldText::window_of(channel.buffer.get() + plain.start, plain.size);
     i = plain.next;
   }
