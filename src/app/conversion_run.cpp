@@ -63,10 +63,21 @@ float read_field(void*, unsigned) {
   return value;
 }
 
-// The fields of a record whose texts lie in the input buffer, as
-// read_plain_record gives them.
-float scan_plain_field(void* texts, unsigned k) {
-  return scan_single(static_cast<const std::string_view*>(texts)[k]).value;
+// One record: field(k) gives field k as a single.  The steps of
+// convert_record, for its callers with a reader function and for the run's
+// loop, which scans the texts of a record that lies in the input buffer
+// without a call through a pointer.
+template <class Field>
+[[gnu::always_inline]] inline void convert_record_with(float z0, Field&& field) {
+  float values[kRecordFields];
+  for (unsigned k = 0; k < kRecordFields; ++k) {
+    at(kFieldSites[k]);
+    values[k] = field(k);
+  }
+  at(kAtConversion);
+  const Impedance z = convert_reflection(z0, values[1], values[2]);
+  at(kAtDataLine);
+  write_number_record(kOutputChannel, values[0], z.r, z.x);
 }
 
 [[noreturn]] void finish() {
@@ -93,15 +104,7 @@ std::string normalise_file_name(std::string_view name) {
 }
 
 void convert_record(float z0, RecordFields fields) {
-  float values[kRecordFields];
-  for (unsigned k = 0; k < kRecordFields; ++k) {
-    at(kFieldSites[k]);
-    values[k] = fields.field(fields.state, k);
-  }
-  at(kAtConversion);
-  const Impedance z = convert_reflection(z0, values[1], values[2]);
-  at(kAtDataLine);
-  write_number_record(kOutputChannel, values[0], z.r, z.x);
+  convert_record_with(z0, [fields](unsigned k) { return fields.field(fields.state, k); });
 }
 
 void convert_records(float z0) {
@@ -112,7 +115,7 @@ void convert_records(float z0) {
     // piece: reading such a field cannot fail, so its texts are converted
     // afterwards, in their order, each at its call.
     if (read_plain_record(input, plain)) {
-      convert_record(z0, {scan_plain_field, plain});
+      convert_record_with(z0, [&plain](unsigned k) { return scan_single(plain[k]).value; });
       continue;
     }
     at(kAtEndTest);
