@@ -33,6 +33,9 @@ struct TextWords {
   std::uint64_t high;
 };
 TextWords format_single_words(float value);
+// The text of format_single_words without the sign blank of a value that is not negative (the
+// number text of a delimited record's field): 1 to 13 bytes, in the same two words.
+TextWords format_field_words(float value);
 }  // namespace number_format_detail
 
 // Exact for every finite value.  An infinity gives the sign character and "Inf", a NaN " NaN"; the
