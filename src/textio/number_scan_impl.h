@@ -374,6 +374,21 @@ inline double direct_quotient(std::uint64_t integer, int fraction_digits) {
          kExactPowersOfTen[static_cast<std::size_t>(fraction_digits)];
 }
 
+// The same single by a product: N times the double nearest 10^-f, rounded to double, is at most a
+// unit or so from the quotient's double, and for none of these N and f does the store to a single
+// tell the two apart (a value of N / 10^f either is a midpoint between two singles or lies farther
+// from every one than that).  number_scan_exhaustive.cpp checks every N and f in both kinds,
+// against the quotient and against the products of the general reading.  A multiplication where the
+// division would wait several times as long.
+inline constexpr std::array<double, kDirectFractionDigits + 1> kNearestNegativePowersOfTen = {
+    1e-0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+
+// requires integer < kDirectIntegerBound, 0 <= fraction_digits <= kDirectFractionDigits
+inline double direct_product(std::uint64_t integer, int fraction_digits) {
+  return static_cast<double>(static_cast<std::int64_t>(integer)) *
+         kNearestNegativePowersOfTen[static_cast<std::size_t>(fraction_digits)];
+}
+
 // The longest text that the plain path takes: a sign, 19 digits and a point.
 inline constexpr std::size_t kPlainMaxLength = 1 + kSignificandDigits + 1;
 
@@ -431,11 +446,12 @@ template <class Arith>
     return true;
   }
   const int before_point = point != nullptr ? static_cast<int>(point - first) : digits;
-  // Step 3: A short number: one division in double (see direct_quotient).
+  // Step 3: A short number: the single of one division in double (see direct_quotient), made by
+  //    one product (direct_product).
   if constexpr (kDirectDivision) {
     if (const int fraction_digits = digits - before_point;
         integer < kDirectIntegerBound && fraction_digits <= kDirectFractionDigits) {
-      const double quotient = direct_quotient(integer, fraction_digits);
+      const double quotient = direct_product(integer, fraction_digits);
       result = {static_cast<float>(negative ? -quotient : quotient), text.size()};
       return true;
     }
@@ -530,7 +546,7 @@ inline constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
     if (integer == 0) {
       result = {0.0f, n};
     } else {
-      const double quotient = direct_quotient(integer, static_cast<int>(fraction_digits));
+      const double quotient = direct_product(integer, static_cast<int>(fraction_digits));
       result = {static_cast<float>(negative ? -quotient : quotient), n};
     }
     return true;
