@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvor {
 
@@ -259,13 +260,34 @@ number_format_detail::TextWords number_format_detail::format_single_words(float 
                        static_cast<int>(biased_exponent) - 150);
 }
 
-number_format_detail::TextWords number_format_detail::format_field_words(float value) {
+namespace {
+[[gnu::always_inline]] inline number_format_detail::TextWords field_words(float value) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased_exponent = (bits >> 23) & 0xff;
   if (biased_exponent - 1 >= 0xfe) [[unlikely]]
     return format_special_field(bits);
   return format_normal<false>(bits, (bits & 0x7fffff) | 0x800000u,
                               static_cast<int>(biased_exponent) - 150);
+}
+}  // namespace
+
+number_format_detail::TextWords number_format_detail::format_field_words(float value) {
+  return field_words(value);
+}
+
+// The three texts are made in one function, so that the work of each can overlap that of the
+// others.
+std::size_t number_format_detail::put_field_line(float a, float b, float c, char* out) {
+  const TextWords texts[3] = {field_words(a), field_words(b), field_words(c)};
+  std::size_t n = 0;
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(out + n, &texts[i].low, 8);
+    std::memcpy(out + n + 8, &texts[i].high, 5);
+    n += static_cast<std::size_t>(texts[i].high >> 48 & 0xff);
+    out[n++] = i < 2 ? ',' : '\r';
+  }
+  out[n++] = '\n';
+  return n;
 }
 
 }  // namespace kelvor

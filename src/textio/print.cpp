@@ -41,14 +41,7 @@ std::size_t put_number_field(char* out, float value) {
 }  // namespace
 
 std::size_t number_record_line(float a, float b, float c, char* out) {
-  std::size_t n = put_number_field(out, a);
-  out[n++] = ',';
-  n += put_number_field(out + n, b);
-  out[n++] = ',';
-  n += put_number_field(out + n, c);
-  out[n++] = '\r';
-  out[n++] = '\n';
-  return n;
+  return number_format_detail::put_field_line(a, b, c, out);
 }
 
 void write_number_record(unsigned channel, float a, float b, float c) {
