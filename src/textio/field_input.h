@@ -94,6 +94,10 @@ struct PlainField {
 // that decides every other case (false for a field that is not of the common shape).  Exposed for
 // the tests that hold the two against each other.
 bool plain_field_by_window(const Channel& channel, std::size_t i, PlainField& field);
+// The fields one after the other from i, as many of fields.size() as the 32 bytes from i tell: the
+// count of them.
+std::size_t plain_fields_by_window(const Channel& channel, std::size_t i,
+                                   std::span<PlainField> fields);
 bool plain_field_by_search(const Channel& channel, std::size_t i, PlainField& field);
 }  // namespace field_input_detail
 

@@ -330,6 +330,7 @@ TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
     }
   }
   EXPECT_GT(decided, 10000);
+  EXPECT_EQ(failures, 0);
 #if defined(__SSE2__)
   // Fields as tables hold them, each at the start of a buffer of 16 bytes or more.
   const struct {
@@ -355,6 +356,67 @@ TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
       EXPECT_FALSE(told) << bytes;
     }
   }
+#endif
+}
+
+// Whole records: the fields that the 32-byte window tells against the search field after field,
+// and read_plain_record against the end test and three searches, at every start in buffers of
+// record-like bytes.
+TEST(FieldInput, PlainRecordsAreTheFieldsOfTheByteWiseSearch) {
+  std::mt19937 rng(0x7265636f);
+  static const std::string kDelimiters[] = {
+      ", ",   ",",   " ", "  ", "\r\n", "\r", " ,", ", \r\n", "\n", "\t", std::string(1, '\0'),
+      "\x1a", "\x01"};
+  int told_fields[4] = {}, records = 0, failures = 0;
+  for (int round = 0; round < 30000 && failures < 10; ++round) {
+    std::string bytes;
+    const unsigned size = 1 + rng() % 64;
+    while (bytes.size() < size) {
+      if (rng() % 3 == 0) bytes += '-';
+      for (unsigned d = rng() % 8; d > 0; --d) bytes += static_cast<char>('0' + rng() % 10);
+      if (rng() % 2 == 0) bytes += '.';
+      bytes += kDelimiters[rng() % std::size(kDelimiters)];
+    }
+    bytes.resize(size);
+    Channel channel = buffer_channel(bytes, rng() % 4 == 0);
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+      // The reference: the end test, then three searches.
+      bool plain = i < bytes.size() && !(bytes[i] == '\x1a' && !channel.char_device);
+      PlainField search[3] = {};
+      for (std::size_t f = 0, at = i; plain && f < 3; at = search[f++].next)
+        plain = field_input_detail::plain_field_by_search(channel, at, search[f]);
+      PlainField window[3] = {};
+      const std::size_t told = field_input_detail::plain_fields_by_window(channel, i, window);
+      ++told_fields[told];
+      bool same = told <= 3;
+      for (std::size_t f = 0, at = i; same && f < told; at = window[f++].next) {
+        PlainField one{};
+        same = field_input_detail::plain_field_by_search(channel, at, one) &&
+               same_field(one, window[f]);
+      }
+      channel.position = static_cast<std::uint16_t>(i);
+      std::string_view texts[3];
+      const bool read = read_plain_record(channel, texts);
+      records += read ? 1 : 0;
+      same = same && read == plain && channel.position == (read ? search[2].next : i);
+      for (std::size_t f = 0; same && read && f < 3; ++f) {
+        same = texts[f].data() ==
+                   reinterpret_cast<const char*>(channel.buffer.get()) + search[f].start &&
+               texts[f].size() == search[f].size;
+      }
+      if (!same) {
+        ++failures;
+        ADD_FAILURE() << "bytes \"" << visible(bytes) << "\" from " << i << " (char device "
+                      << channel.char_device << "): window told " << told << ", record read "
+                      << read << " to " << channel.position << ", search " << plain << " to "
+                      << search[2].next;
+      }
+    }
+  }
+  EXPECT_GT(records, 10000);
+#if defined(__SSE2__)
+  EXPECT_GT(told_fields[3], 10000);
+  EXPECT_GT(told_fields[1] + told_fields[2], 10000);
 #endif
 }
 
