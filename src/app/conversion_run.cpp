@@ -110,12 +110,37 @@ void convert_record(float z0, RecordFields fields) {
 void convert_records(float z0) {
   Channel& input = find_channel(kInputChannel);
   std::string_view plain[kRecordFields];
+  const auto scan_plain = [&plain](unsigned k) { return scan_single(plain[k]).value; };
+  // The values of a record read ahead: its fields lay in the input buffer
+  // and are short plain numbers, so that neither its reading nor its scans
+  // can fail, and nothing of them shows until the record is converted in its
+  // turn, each field at its call.  The next record is read so before the
+  // computation and the line of this one, so that the work of the two
+  // overlaps.
+  float ahead[kRecordFields];
+  const auto scan_ahead = [&plain, &ahead] {
+    for (unsigned k = 0; k < kRecordFields; ++k) {
+      if (!scan_short_plain(plain[k], ahead[k])) return false;
+    }
+    return true;
+  };
+  bool have_ahead = false;
   for (;;) {
+    if (have_ahead) {
+      const float values[kRecordFields] = {ahead[0], ahead[1], ahead[2]};
+      // The next record's texts stay in `plain` when one of them is not short.
+      const bool plain_next = read_plain_record(input, plain);
+      have_ahead = plain_next && scan_ahead();
+      convert_record_with(z0, [&values](unsigned k) { return values[k]; });
+      if (plain_next && !have_ahead) convert_record_with(z0, scan_plain);
+      continue;
+    }
     // A record whose fields all lie in the input buffer is taken in one
     // piece: reading such a field cannot fail, so its texts are converted
     // afterwards, in their order, each at its call.
     if (read_plain_record(input, plain)) {
-      convert_record_with(z0, [&plain](unsigned k) { return scan_single(plain[k]).value; });
+      have_ahead = scan_ahead();
+      if (!have_ahead) convert_record_with(z0, scan_plain);
       continue;
     }
     at(kAtEndTest);

@@ -12,6 +12,13 @@ template ScanResult scan_single_with<X87Arithmetic>(std::string_view text);
 #endif
 template ScanResult scan_single_with<SoftArithmetic>(std::string_view text);
 
+bool scan_short_plain(std::string_view text, float& value) {
+  ScanResult result;
+  if (!scan_detail::scan_short(text, result)) return false;
+  value = result.value;
+  return true;
+}
+
 // The short plain path is the same in both kinds, so it comes before the choice.
 ScanResult scan_single(std::string_view text) {
   ScanResult result;

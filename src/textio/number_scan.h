@@ -37,6 +37,11 @@ struct ScanResult {
 // errors/float_env.h).
 ScanResult scan_single(std::string_view text);
 
+// The value of a short plain field text, 1 to 8 bytes of [+|-]digits[.digits] and nothing else
+// (with a digit), just as scan_single gives it; false, and nothing, for any other text, which goes
+// to scan_single.  Never raises.
+bool scan_short_plain(std::string_view text, float& value);
+
 // The same with an explicit kind, for tests: Arith is X87Arithmetic or SoftArithmetic.  Defined in
 // textio/number_scan_impl.h.
 template <class Arith>
