@@ -276,18 +276,28 @@ number_format_detail::TextWords number_format_detail::format_field_words(float v
 }
 
 // The three texts are made in one function, so that the work of each can overlap that of the
-// others.
+// others, and stored whole: 16 bytes of the first two, which leave room for the rest of the line,
+// 13 of the last; then the comma or line end after each.
 std::size_t number_format_detail::put_field_line(float a, float b, float c, char* out) {
-  const TextWords texts[3] = {field_words(a), field_words(b), field_words(c)};
-  std::size_t n = 0;
-  for (int i = 0; i < 3; ++i) {
-    std::memcpy(out + n, &texts[i].low, 8);
-    std::memcpy(out + n + 8, &texts[i].high, 5);
-    n += static_cast<std::size_t>(texts[i].high >> 48 & 0xff);
-    out[n++] = i < 2 ? ',' : '\r';
-  }
-  out[n++] = '\n';
-  return n;
+  const TextWords first = field_words(a);
+  const TextWords second = field_words(b);
+  const TextWords third = field_words(c);
+  const auto size = [](const TextWords& w) {
+    return static_cast<std::size_t>(w.high >> 48 & 0xff);
+  };
+  std::memcpy(out, &first.low, 8);
+  std::memcpy(out + 8, &first.high, 8);
+  std::size_t n = size(first);
+  out[n++] = ',';
+  std::memcpy(out + n, &second.low, 8);
+  std::memcpy(out + n + 8, &second.high, 8);
+  n += size(second);
+  out[n++] = ',';
+  std::memcpy(out + n, &third.low, 8);
+  std::memcpy(out + n + 8, &third.high, 5);
+  n += size(third);
+  std::memcpy(out + n, "\r\n", 2);
+  return n + 2;
 }
 
 }  // namespace kelvor
