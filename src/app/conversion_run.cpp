@@ -118,12 +118,7 @@ void convert_records(float z0) {
   // computation and the line of this one, so that the work of the two
   // overlaps.
   float ahead[kRecordFields];
-  const auto scan_ahead = [&plain, &ahead] {
-    for (unsigned k = 0; k < kRecordFields; ++k) {
-      if (!scan_short_plain(plain[k], ahead[k])) return false;
-    }
-    return true;
-  };
+  const auto scan_ahead = [&plain, &ahead] { return scan_short_plain(plain, ahead); };
   bool have_ahead = false;
   for (;;) {
     if (have_ahead) {

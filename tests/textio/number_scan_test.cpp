@@ -814,6 +814,31 @@ TYPED_TEST(ScanSingle, TheShortPathAgreesWithTheGeneralReading) {
   }
 }
 
+// The fields of a record scanned in one piece: true exactly when every text takes the short path,
+// and then the values of scan_single.
+TEST(ScanShortPlain, IsTheShortPathOfEveryTextOrNothing) {
+  const std::string texts[] = {"14.2", "-45", ".5", "0", "-",         "12345678", "123456789",
+                               "1E5",  " 5",  "9.", "",  "-.0000001", "+7.25",    "1..2"};
+  constexpr std::size_t kTexts = std::size(texts);
+  for (std::size_t count = 1; count <= 4; ++count) {
+    for (std::size_t code = 0; code < 4000; ++code) {
+      std::string_view fields[4];
+      bool all_short = true;
+      for (std::size_t k = 0, c = code * 2654435761u; k < count; ++k, c /= kTexts) {
+        fields[k] = texts[c % kTexts];
+        ScanResult r{};
+        all_short = scan_detail::scan_short(fields[k], r) && all_short;
+      }
+      float values[4];
+      const bool taken = scan_short_plain(std::span(fields, count), values);
+      ASSERT_EQ(taken, all_short) << code;
+      for (std::size_t k = 0; taken && k < count; ++k) {
+        EXPECT_EQ(value_of(values[k]), value_of(scan_single(fields[k]).value)) << fields[k];
+      }
+    }
+  }
+}
+
 TYPED_TEST(ScanSingle, TheConstantPowerTablesAreTheEntriesFromParts) {
   for (int i = 0; i < kPowerTableSize; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
