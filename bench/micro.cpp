@@ -133,6 +133,18 @@ void format_set(benchmark::State& state, const std::vector<float>& values) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// The data line of three numbers of a table, as the run formats it into the output buffer.
+void number_line_set(benchmark::State& state, const std::vector<float>& values) {
+  char line[kNumberLineBytes];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(number_record_line(values[i], values[i + 1], values[i + 2], line));
+    benchmark::ClobberMemory();
+    i = i + 3 < values.size() - 2 ? i + 3 : 0;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 std::vector<float> random_singles() {
   Random random;
   std::vector<float> values;
@@ -213,6 +225,39 @@ void field_reader_memory(benchmark::State& state) {
     if (channel.position == channel.bytes_in_buffer) channel.position = 0;
     read_field_text(channel, field);
     benchmark::DoNotOptimize(field);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// Whole records of three fields from a channel buffer that holds lines, as the run's loop takes
+// them, with or without the scanning of their texts; the buffer is rewound at its end, where the
+// last record does not lie wholly in it.
+void plain_record_memory(benchmark::State& state, bool scan) {
+  const std::string text = gam_text(make_records(2000));
+  if (text.size() > UINT16_MAX) {
+    state.SkipWithError("the lines do not fit in one channel buffer");
+    return;
+  }
+  Channel channel;
+  channel.number = 1;
+  channel.mode = kInputMode;
+  channel.buffer_size = static_cast<std::uint16_t>(text.size());
+  channel.bytes_in_buffer = channel.buffer_size;
+  channel.buffer = std::make_unique<unsigned char[]>(text.size());
+  std::memcpy(channel.buffer.get(), text.data(), text.size());
+  const auto first = static_cast<std::uint16_t>(text.find('\n') + 1);
+  channel.position = first;
+  std::string_view fields[3];
+  for (auto _ : state) {
+    if (!read_plain_record(channel, fields)) {
+      channel.position = first;
+      continue;
+    }
+    if (scan) {
+      for (std::string_view t : fields) benchmark::DoNotOptimize(scan_single(t));
+    } else {
+      benchmark::DoNotOptimize(fields);
+    }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -374,6 +419,7 @@ void register_all() {
   static const std::vector<float> table = table_values();
   add("format_single/random", [](benchmark::State& s) { format_set(s, random); });
   add("format_single/table", [](benchmark::State& s) { format_set(s, table); });
+  add("number_line/table", [](benchmark::State& s) { number_line_set(s, table); });
 
   static const std::vector<std::string_view> typical = {"14.2", "-45", "0.5", "123.456"};
   static const std::vector<std::string_view> long_ones = {"3.14159265358979323846264338327950288",
@@ -398,6 +444,8 @@ void register_all() {
       [](std::string_view t) { return scan_single_with<SoftArithmetic>(t); });
 
   add("field_reader/memory", field_reader_memory);
+  add("plain_record/memory", [](benchmark::State& s) { plain_record_memory(s, false); });
+  add("plain_record/memory/scanned", [](benchmark::State& s) { plain_record_memory(s, true); });
   add("read_record/file/x87",
       [](benchmark::State& s) { read_record_file(s, ArithmeticKind::kCoprocessor); });
   add("read_record/file/soft",

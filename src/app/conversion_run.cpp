@@ -63,10 +63,21 @@ float read_field(void*, unsigned) {
   return value;
 }
 
-// The fields of a record whose texts lie in the input buffer, as
-// read_plain_record gives them.
-float scan_plain_field(void* texts, unsigned k) {
-  return scan_single(static_cast<const std::string_view*>(texts)[k]).value;
+// One record: field(k) gives field k as a single.  The steps of
+// convert_record, for its callers with a reader function and for the run's
+// loop, which scans the texts of a record that lies in the input buffer
+// without a call through a pointer.
+template <class Field>
+[[gnu::always_inline]] inline void convert_record_with(float z0, Field&& field) {
+  float values[kRecordFields];
+  for (unsigned k = 0; k < kRecordFields; ++k) {
+    at(kFieldSites[k]);
+    values[k] = field(k);
+  }
+  at(kAtConversion);
+  const Impedance z = convert_reflection(z0, values[1], values[2]);
+  at(kAtDataLine);
+  write_number_record(kOutputChannel, values[0], z.r, z.x);
 }
 
 [[noreturn]] void finish() {
@@ -93,26 +104,38 @@ std::string normalise_file_name(std::string_view name) {
 }
 
 void convert_record(float z0, RecordFields fields) {
-  float values[kRecordFields];
-  for (unsigned k = 0; k < kRecordFields; ++k) {
-    at(kFieldSites[k]);
-    values[k] = fields.field(fields.state, k);
-  }
-  at(kAtConversion);
-  const Impedance z = convert_reflection(z0, values[1], values[2]);
-  at(kAtDataLine);
-  write_number_record(kOutputChannel, values[0], z.r, z.x);
+  convert_record_with(z0, [fields](unsigned k) { return fields.field(fields.state, k); });
 }
 
 void convert_records(float z0) {
   Channel& input = find_channel(kInputChannel);
   std::string_view plain[kRecordFields];
+  const auto scan_plain = [&plain](unsigned k) { return scan_single(plain[k]).value; };
+  // The values of a record read ahead: its fields lay in the input buffer
+  // and are short plain numbers, so that neither its reading nor its scans
+  // can fail, and nothing of them shows until the record is converted in its
+  // turn, each field at its call.  The next record is read so before the
+  // computation and the line of this one, so that the work of the two
+  // overlaps.
+  float ahead[kRecordFields];
+  const auto scan_ahead = [&plain, &ahead] { return scan_short_plain(plain, ahead); };
+  bool have_ahead = false;
   for (;;) {
+    if (have_ahead) {
+      const float values[kRecordFields] = {ahead[0], ahead[1], ahead[2]};
+      // The next record's texts stay in `plain` when one of them is not short.
+      const bool plain_next = read_plain_record(input, plain);
+      have_ahead = plain_next && scan_ahead();
+      convert_record_with(z0, [&values](unsigned k) { return values[k]; });
+      if (plain_next && !have_ahead) convert_record_with(z0, scan_plain);
+      continue;
+    }
     // A record whose fields all lie in the input buffer is taken in one
     // piece: reading such a field cannot fail, so its texts are converted
     // afterwards, in their order, each at its call.
     if (read_plain_record(input, plain)) {
-      convert_record(z0, {scan_plain_field, plain});
+      have_ahead = scan_ahead();
+      if (!have_ahead) convert_record_with(z0, scan_plain);
       continue;
     }
     at(kAtEndTest);

@@ -1,5 +1,6 @@
 #include "textio/field_input.h"
 
+#include <bit>
 #include <string>
 
 #if defined(__SSE2__)
@@ -15,6 +16,8 @@
 #include "textio/number_scan.h"
 
 namespace kelvor {
+
+using field_input_detail::PlainField;
 
 namespace {
 
@@ -146,11 +149,6 @@ void step_back(Channel& channel, int byte) {
   }
 }
 
-struct PlainField {
-  std::size_t start, size;  // the run
-  std::size_t next;         // the position after its delimiter
-};
-
 // The field that starts at index i of a file channel's buffer of n bytes, when it and its delimiter
 // lie in the buffer in the common shape: blanks, a run of ordinary bytes, then a comma, blanks, or
 // a carriage return, with what belongs to that delimiter also in the buffer.  The field is the run,
@@ -194,16 +192,143 @@ inline bool plain_field_at(const Channel& channel, std::size_t i, PlainField& fi
   return true;
 }
 
+#if defined(__SSE2__)
+// A window of kWidth (16 or 32) bytes of a channel's buffer, its bytes classed all at once: bit j
+// of a mask for byte j.  In both masks the bits from kWidth on are set, so that every search stops
+// at kWidth at the latest.
+template <unsigned kWidth>
+struct ByteWindow {
+  static_assert(kWidth == 16 || kWidth == 32);
+  const unsigned char* bytes;
+  std::uint64_t not_blanks;
+  std::uint64_t ends;  // the bytes that may end a run: every byte up to 20 hex, and the comma
+
+  explicit ByteWindow(const unsigned char* w) : bytes(w) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i comma = _mm_set1_epi8(',');
+    std::uint64_t blanks = 0;
+    ends = ~std::uint64_t{0} << kWidth;
+    for (unsigned part = 0; part < kWidth; part += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + part));
+      blanks |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))}
+                << part;
+      ends |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                  _mm_cmpeq_epi8(_mm_max_epu8(v, blank), blank), _mm_cmpeq_epi8(v, comma))))}
+              << part;
+    }
+    not_blanks = ~blanks;
+  }
+
+  // The field of plain_field_at from byte p (p <= kWidth) in its common shape, all of it and what
+  // belongs to its delimiter inside the window: blanks, a run, then a comma, a carriage return and
+  // the byte after it, or blanks and what follows them.  True with the field, its places counted
+  // from the window's start; false where the window does not tell, and plain_field_at decides
+  // (every field that it refuses is among them: an empty one, a run that ends at a line feed, tab,
+  // zero or other control byte, an end-of-file byte after the run).
+  bool field_at(unsigned p, bool char_device, PlainField& field) const {
+    // Step 1: The leading blanks, then the run: the bytes before the first that may end it, which
+    //    are all ordinary.
+    const auto start = static_cast<unsigned>(std::countr_zero(not_blanks >> p << p));
+    const auto end = static_cast<unsigned>(std::countr_zero(ends >> start << start));
+    if (end == start || end == kWidth) return false;
+    // Step 2: The delimiter at k, after the blanks that follow the run, as in plain_field_at.
+    const auto ends_data = [&](unsigned j) { return bytes[j] == kEndOfFileByte && !char_device; };
+    unsigned k = end;
+    if (bytes[k] == ' ') {
+      k = static_cast<unsigned>(std::countr_zero(not_blanks >> k << k));
+      if (k == kWidth || ends_data(k)) return false;
+    }
+    unsigned next = k;
+    if (bytes[k] == ',') {
+      next = k + 1;
+    } else if (bytes[k] == '\r') {
+      if (k + 1 == kWidth || ends_data(k + 1)) return false;
+      next = bytes[k + 1] == '\n' ? k + 2 : k + 1;
+    } else if (k == end) {
+      return false;
+    }
+    field = {start, end - start, next};
+    return true;
+  }
+};
+#endif
+
+// The field of plain_field_at from index i, by the window of the 16 bytes from i where they lie in
+// the buffer and tell; false otherwise.
+inline bool plain_field_in_window(const Channel& channel, std::size_t i, PlainField& field) {
+#if defined(__SSE2__)
+  const std::size_t n = channel.bytes_in_buffer;
+  if (n < 16 || i > n - 16) return false;
+  const ByteWindow<16> window(channel.buffer.get() + i);
+  if (!window.field_at(0, channel.char_device, field)) return false;
+  field = {i + field.start, field.size, i + field.next};
+  return true;
+#else
+  (void)channel;
+  (void)i;
+  (void)field;
+  return false;
+#endif
+}
+
+// The fields of plain_field_at one after the other from index i, as many of `count` as the window
+// of the 32 bytes from i tells, where they lie in the buffer: put(f, field) for each, with its
+// places in the buffer.  The count of them.
+template <class Put>
+[[gnu::always_inline]] inline std::size_t plain_fields_in_window(const Channel& channel,
+                                                                 std::size_t i, std::size_t count,
+                                                                 Put&& put) {
+#if defined(__SSE2__)
+  const std::size_t n = channel.bytes_in_buffer;
+  if (n < 32 || i > n - 32) return 0;
+  const ByteWindow<32> window(channel.buffer.get() + i);
+  unsigned p = 0;
+  for (std::size_t f = 0; f < count; ++f) {
+    PlainField field;
+    if (!window.field_at(p, channel.char_device, field)) return f;
+    put(f, PlainField{i + field.start, field.size, i + field.next});
+    p = static_cast<unsigned>(field.next);
+  }
+  return count;
+#else
+  (void)channel;
+  (void)i;
+  (void)count;
+  (void)put;
+  return 0;
+#endif
+}
+
+inline bool find_plain_field(const Channel& channel, std::size_t i, PlainField& field) {
+  return plain_field_in_window(channel, i, field) || plain_field_at(channel, i, field);
+}
+
 bool read_plain_field(Channel& channel, FieldText& field) {
   if (channel.device != kFileChannel || channel.exhausted) return false;
   PlainField plain;
-  if (!plain_field_at(channel, channel.position, plain)) return false;
+  if (!find_plain_field(channel, channel.position, plain)) return false;
   field.view_run(channel.buffer.get() + plain.start, plain.size);
   channel.position = static_cast<std::uint16_t>(plain.next);
   return true;
 }
 
 }  // namespace
+
+bool field_input_detail::plain_field_by_window(const Channel& channel, std::size_t i,
+                                               PlainField& field) {
+  return plain_field_in_window(channel, i, field);
+}
+
+std::size_t field_input_detail::plain_fields_by_window(const Channel& channel, std::size_t i,
+                                                       std::span<PlainField> fields) {
+  return plain_fields_in_window(channel, i, fields.size(),
+                                [&](std::size_t f, const PlainField& field) { fields[f] = field; });
+}
+
+bool field_input_detail::plain_field_by_search(const Channel& channel, std::size_t i,
+                                               PlainField& field) {
+  return plain_field_at(channel, i, field);
+}
 
 void read_field_text(Channel& channel, FieldText& field) {
   field.clear();
@@ -269,10 +394,16 @@ bool read_plain_record(Channel& channel, std::span<std::string_view> fields) {
   std::size_t i = channel.position;
   if (i >= channel.bytes_in_buffer || (channel.buffer[i] == kEndOfFileByte && !channel.char_device))
     return false;
-  for (std::string_view& text : fields) {
+  // As many fields as the 32 bytes from i tell, the others one by one.
+  const std::size_t told = plain_fields_in_window(
+      channel, i, fields.size(), [&](std::size_t f, const PlainField& field) {
+        fields[f] = FieldText::window_of(channel.buffer.get() + field.start, field.size);
+        i = field.next;
+      });
+  for (std::size_t f = told; f < fields.size(); ++f) {
     PlainField plain;
-    if (!plain_field_at(channel, i, plain)) return false;
-    text = FieldText::window_of(channel.buffer.get() + plain.start, plain.size);
+    if (!find_plain_field(channel, i, plain)) return false;
+    fields[f] = FieldText::window_of(channel.buffer.get() + plain.start, plain.size);
     i = plain.next;
   }
   channel.position = static_cast<std::uint16_t>(i);

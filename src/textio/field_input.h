@@ -83,6 +83,24 @@ void read_field_text(Channel& channel, FieldText& field);
 // False, with nothing changed, for anything else.
 bool read_plain_record(Channel& channel, std::span<std::string_view> fields);
 
+namespace field_input_detail {
+struct PlainField {
+  std::size_t start, size;  // the run
+  std::size_t next;         // the position after its delimiter
+};
+// The field that starts at index i of a file channel's buffer, when it and its delimiter lie in the
+// buffer in the common shape, as read_field_text and read_plain_record take it: by the 16 bytes
+// from i classed at once, where they tell (false where they do not), and by the search byte by byte
+// that decides every other case (false for a field that is not of the common shape).  Exposed for
+// the tests that hold the two against each other.
+bool plain_field_by_window(const Channel& channel, std::size_t i, PlainField& field);
+// The fields one after the other from i, as many of fields.size() as the 32 bytes from i tell: the
+// count of them.
+std::size_t plain_fields_by_window(const Channel& channel, std::size_t i,
+                                   std::span<PlainField> fields);
+bool plain_field_by_search(const Channel& channel, std::size_t i, PlainField& field);
+}  // namespace field_input_detail
+
 // One read statement: the next field of the channel, converted to a single.
 void read_number_field(unsigned channel, float& variable);
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvor {
 
@@ -145,7 +146,8 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
 }();
 
 // The text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits` gives the
-// sign.
+// sign.  kSignBlank false leaves out the blank of a positive value (the text of a record field).
+template <bool kSignBlank = true>
 [[gnu::always_inline]] inline number_format_detail::TextWords format_normal(std::uint32_t bits,
                                                                             std::uint32_t m,
                                                                             int q) {
@@ -175,6 +177,9 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   const int count = (63 ^ __builtin_clzll(values)) >> 3;  // digits: 1 to 7
   const std::uint32_t all_sign = static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31);
   const std::uint32_t sign = ' ' + (all_sign & ('-' - ' '));
+  // The bytes before the number: the sign character, or for a field a minus alone (0 or 1 byte).
+  const unsigned sign_bytes = kSignBlank ? 1 : all_sign & 1;
+  const std::uint64_t sign_text = kSignBlank ? sign : all_sign & '-';
 
   // Step 4: The fixed form, when there are no more than seven digits before the point and seven
   //    places after it: the digits with -point zeros before them (point < 0) and a decimal point
@@ -189,7 +194,14 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
     const std::uint64_t pointed =
         (field & before) | std::uint64_t{'.'} << (8 * at) | (field & ~before) << 8;
     const std::uint64_t number = pointed & (~std::uint64_t{0} >> (64 - 8 * size));
-    return {sign | number << 8, number >> 56 | static_cast<std::uint64_t>(1 + size) << 48};
+    if constexpr (kSignBlank) {
+      return {sign | number << 8, number >> 56 | static_cast<std::uint64_t>(1 + size) << 48};
+    } else {
+      // number >> 56 is 0 unless size is 8, and belongs to the text only after a minus.
+      return {sign_text | number << (8 * sign_bytes),
+              ((number >> 56) & (0 - std::uint64_t{sign_bytes})) |
+                  static_cast<std::uint64_t>(size + sign_bytes) << 48};
+    }
   }
 
   // Step 5: The exponent form d.ddddddE+xx, the point left out after a single digit.
@@ -199,9 +211,11 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   const int size = count > 1 ? count + 1 : 1;
   const std::uint64_t number = pointed & kLowBytes[static_cast<std::size_t>(size)];
   const std::uint64_t exponent_text = kExponentTexts[static_cast<std::size_t>(point - kMinPoint)];
-  const u128 text = sign | u128{number} << 8 | u128{exponent_text} << (8 * size + 8);
+  const u128 text = sign_text | u128{number} << (8 * sign_bytes) |
+                    u128{exponent_text} << (8 * (size + sign_bytes));
   return {static_cast<std::uint64_t>(text),
-          static_cast<std::uint64_t>(text >> 64) | static_cast<std::uint64_t>(size + 5) << 48};
+          static_cast<std::uint64_t>(text >> 64) | static_cast<std::uint64_t>(size + 4 + sign_bytes)
+                                                       << 48};
 }
 
 // Zero, an infinity, a NaN, a subnormal: kept out of line, so that the common path holds one test
@@ -224,6 +238,15 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
 
 }  // namespace
 
+// The text of a special value without its sign blank, if it has one.
+[[gnu::noinline, gnu::cold]] number_format_detail::TextWords format_special_field(
+    std::uint32_t bits) {
+  const number_format_detail::TextWords w = format_special(bits);
+  if ((w.low & 0xff) != ' ') return w;
+  const std::uint64_t size = w.high >> 48;
+  return {w.low >> 8 | w.high << 56, (w.high & 0xffffffffffffu) >> 8 | (size - 1) << 48};
+}
+
 // Two words come back from a call in registers, where a returned 15-byte record would be put
 // together through the stack at more than the cost of the formatting; so the formatting is compiled
 // once, here, and the record is made byte by byte at the caller, stores that join into whole words.
@@ -235,6 +258,46 @@ number_format_detail::TextWords number_format_detail::format_single_words(float 
     return format_special(bits);
   return format_normal(bits, (bits & 0x7fffff) | 0x800000u,
                        static_cast<int>(biased_exponent) - 150);
+}
+
+namespace {
+[[gnu::always_inline]] inline number_format_detail::TextWords field_words(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t biased_exponent = (bits >> 23) & 0xff;
+  if (biased_exponent - 1 >= 0xfe) [[unlikely]]
+    return format_special_field(bits);
+  return format_normal<false>(bits, (bits & 0x7fffff) | 0x800000u,
+                              static_cast<int>(biased_exponent) - 150);
+}
+}  // namespace
+
+number_format_detail::TextWords number_format_detail::format_field_words(float value) {
+  return field_words(value);
+}
+
+// The three texts are made in one function, so that the work of each can overlap that of the
+// others, and stored whole: 16 bytes of the first two, which leave room for the rest of the line,
+// 13 of the last; then the comma or line end after each.
+std::size_t number_format_detail::put_field_line(float a, float b, float c, char* out) {
+  const TextWords first = field_words(a);
+  const TextWords second = field_words(b);
+  const TextWords third = field_words(c);
+  const auto size = [](const TextWords& w) {
+    return static_cast<std::size_t>(w.high >> 48 & 0xff);
+  };
+  std::memcpy(out, &first.low, 8);
+  std::memcpy(out + 8, &first.high, 8);
+  std::size_t n = size(first);
+  out[n++] = ',';
+  std::memcpy(out + n, &second.low, 8);
+  std::memcpy(out + n + 8, &second.high, 8);
+  n += size(second);
+  out[n++] = ',';
+  std::memcpy(out + n, &third.low, 8);
+  std::memcpy(out + n + 8, &third.high, 5);
+  n += size(third);
+  std::memcpy(out + n, "\r\n", 2);
+  return n + 2;
 }
 
 }  // namespace kelvor

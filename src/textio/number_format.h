@@ -11,6 +11,7 @@
 //   -0          " 0"             1.4E-45      " 1.401298E-45"
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,12 @@ struct TextWords {
   std::uint64_t high;
 };
 TextWords format_single_words(float value);
+// The text of format_single_words without the sign blank of a value that is not negative (the
+// number text of a delimited record's field): 1 to 13 bytes, in the same two words.
+TextWords format_field_words(float value);
+// The field texts of a, b and c with a comma after each of the first two and CR LF after the last,
+// at out, which has room for 3 * 13 + 4 bytes; the size.
+std::size_t put_field_line(float a, float b, float c, char* out);
 }  // namespace number_format_detail
 
 // Exact for every finite value.  An infinity gives the sign character and "Inf", a NaN " NaN"; the

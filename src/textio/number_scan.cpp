@@ -12,12 +12,29 @@ template ScanResult scan_single_with<X87Arithmetic>(std::string_view text);
 #endif
 template ScanResult scan_single_with<SoftArithmetic>(std::string_view text);
 
+bool scan_short_plain(std::span<const std::string_view> texts, float* values) {
+  // Every text is scanned, without a test between them; three, the fields of a record, unrolled.
+  const auto scan = [&](std::size_t k) {
+    ScanResult result{};
+    const bool taken = scan_detail::scan_short(texts[k], result);
+    values[k] = result.value;
+    return taken;
+  };
+  if (texts.size() == 3) return scan(0) & scan(1) & scan(2);
+  bool all = true;
+  for (std::size_t k = 0; k < texts.size(); ++k) all &= scan(k);
+  return all;
+}
+
+// The short plain path is the same in both kinds, so it comes before the choice.
 ScanResult scan_single(std::string_view text) {
+  ScanResult result;
+  if (scan_detail::scan_short(text, result)) return result;
 #if KELVOR_HAVE_X87
   if (arithmetic_kind() == ArithmeticKind::kCoprocessor)
-    return scan_single_with<X87Arithmetic>(text);
+    return scan_detail::scan_beyond_short<X87Arithmetic>(text);
 #endif
-  return scan_single_with<SoftArithmetic>(text);
+  return scan_detail::scan_beyond_short<SoftArithmetic>(text);
 }
 
 }  // namespace kelvor

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace kelvor {
@@ -36,6 +37,13 @@ struct ScanResult {
 // through raise_error.  Uses the arithmetic kind chosen at start-up (arithmetic_kind() in
 // errors/float_env.h).
 ScanResult scan_single(std::string_view text);
+
+// The values of field texts that are all short plain numbers, 1 to 8 bytes of [+|-]digits[.digits]
+// and nothing else (with a digit), just as scan_single gives them; false when one of them is not,
+// and each text goes to scan_single (values[] then holds nothing of use).  Never raises.  All of
+// them are scanned in one piece, so that the work of each overlaps that of the others.
+// requires values has room for texts.size() singles
+bool scan_short_plain(std::span<const std::string_view> texts, float* values);
 
 // The same with an explicit kind, for tests: Arith is X87Arithmetic or SoftArithmetic.  Defined in
 // textio/number_scan_impl.h.

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -372,6 +374,21 @@ inline double direct_quotient(std::uint64_t integer, int fraction_digits) {
          kExactPowersOfTen[static_cast<std::size_t>(fraction_digits)];
 }
 
+// The same single by a product: N times the double nearest 10^-f, rounded to double, is at most a
+// unit or so from the quotient's double, and for none of these N and f does the store to a single
+// tell the two apart (a value of N / 10^f either is a midpoint between two singles or lies farther
+// from every one than that).  number_scan_exhaustive.cpp checks every N and f in both kinds,
+// against the quotient and against the products of the general reading.  A multiplication where the
+// division would wait several times as long.
+inline constexpr std::array<double, kDirectFractionDigits + 1> kNearestNegativePowersOfTen = {
+    1e-0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+
+// requires integer < kDirectIntegerBound, 0 <= fraction_digits <= kDirectFractionDigits
+inline double direct_product(std::uint64_t integer, int fraction_digits) {
+  return static_cast<double>(static_cast<std::int64_t>(integer)) *
+         kNearestNegativePowersOfTen[static_cast<std::size_t>(fraction_digits)];
+}
+
 // The longest text that the plain path takes: a sign, 19 digits and a point.
 inline constexpr std::size_t kPlainMaxLength = 1 + kSignificandDigits + 1;
 
@@ -429,11 +446,12 @@ template <class Arith>
     return true;
   }
   const int before_point = point != nullptr ? static_cast<int>(point - first) : digits;
-  // Step 3: A short number: one division in double (see direct_quotient).
+  // Step 3: A short number: the single of one division in double (see direct_quotient), made by
+  //    one product (direct_product).
   if constexpr (kDirectDivision) {
     if (const int fraction_digits = digits - before_point;
         integer < kDirectIntegerBound && fraction_digits <= kDirectFractionDigits) {
-      const double quotient = direct_quotient(integer, fraction_digits);
+      const double quotient = direct_product(integer, fraction_digits);
       result = {static_cast<float>(negative ? -quotient : quotient), text.size()};
       return true;
     }
@@ -449,14 +467,110 @@ template <class Arith>
   return true;
 }
 
+// The short plain path: a text of at most 8 bytes of the plain shape, [+|-]digits[.digits] from its
+// first byte to its last, read as one 64-bit word.  It has at most 8 digits and at most 7 after the
+// point, so scan_plain would take it by its one division in double (Step 3), or give +0 when no
+// digit is non-zero; this gives the same by the same division.  False, and nothing, for any other
+// text (a leading blank, no digit at all, a second point, any other byte), which goes the way it
+// went before.  Needs a little-endian word; elsewhere, and where kDirectDivision is false, it is
+// never taken.
+inline constexpr std::size_t kShortMaxLength = 8;
+inline constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+inline constexpr std::uint64_t kZeroDigits = kEveryByte * '0';
+inline constexpr std::uint64_t kHighNibbles = kEveryByte * 0xf0;
+
+// The masks of the low 0 to 8 bytes of a word.
+inline constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (std::size_t i = 1; i < masks.size(); ++i) masks[i] = masks[i - 1] << 8 | 0xff;
+  return masks;
+}();
+
+// The n bytes of p (1 <= n <= 8) as a word, byte i in bits 8i to 8i + 7, the bytes above them 0.
+// Reads no byte outside p[0..n): two 4-byte loads that overlap, or three single bytes.
+[[gnu::always_inline]] inline std::uint64_t load_short(const char* p, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return low | std::uint64_t{high} << (8 * (n - 4));  // the bytes in both halves are the same
+  }
+  const auto byte = [p](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  };
+  return byte(0) | byte(n >> 1) | byte(n - 1);
+}
+
+[[gnu::always_inline]] inline bool scan_short(std::string_view text, ScanResult& result) {
+  if constexpr (!kDirectDivision || std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    const std::size_t n = text.size();
+    if (n - 1 >= kShortMaxLength) return false;  // 1 to 8 bytes
+    std::uint64_t w = load_short(text.data(), n);
+    // Step 1: A sign in byte 0 is shifted out; m bytes remain, the bytes above them 0.
+    const unsigned first = static_cast<unsigned>(w & 0xff);
+    const bool negative = first == '-';
+    const unsigned sign = negative || first == '+' ? 1 : 0;
+    w >>= 8 * sign;
+    std::size_t m = n - sign;
+    // Step 2: The first point, found as the lowest zero byte of w ^ "........" (the lowest byte
+    //    that the borrow test marks is always a zero byte), is taken out: the bytes above it move
+    //    down one.  A 0 byte above the m is no point.  A second point stays and fails Step 3.
+    const std::uint64_t t = w ^ (kEveryByte * '.');
+    const std::uint64_t points = (t - kEveryByte) & ~t & (kEveryByte * 0x80);
+    std::size_t fraction_digits = 0;
+    if (points != 0) {
+      const std::size_t at = static_cast<std::size_t>(std::countr_zero(points)) >> 3;
+      const std::uint64_t below = kLowBytes[at];
+      w = (w & below) | ((w >> 8) & ~below);
+      --m;
+      fraction_digits = m - at;
+    }
+    if (m == 0) return false;  // no digit
+    // Step 3: Every one of the m bytes a digit: with "0" in the bytes above them, every byte and
+    //    every byte plus 6 have the high nibble 3 (a byte that does not has no carry into the next
+    //    byte that could hide it, since it fails by its own high nibble).
+    const std::uint64_t padded = w | (kZeroDigits & ~kLowBytes[m]);
+    if (((padded & kHighNibbles) | (((padded + kEveryByte * 6) & kHighNibbles) >> 4)) !=
+        kEveryByte * 0x33)
+      return false;
+    // Step 4: The digits as an integer: shifted up to the top of the word, first digit lowest, with
+    //    zeros below them, then pairs, fours and eights of digits joined by multiplications.
+    std::uint64_t v = padded << (8 * (kShortMaxLength - m));
+    v = ((v & (kEveryByte * 0x0f)) * (10 * 256 + 1)) >> 8;
+    v = ((v & 0x00ff00ff00ff00ffu) * (100 * 65536 + 1)) >> 16;
+    const std::uint64_t integer =
+        ((v & 0x0000ffff0000ffffu) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    // Step 5: As scan_plain's Steps 2 and 3.
+    if (integer == 0) {
+      result = {0.0f, n};
+    } else {
+      const double quotient = direct_product(integer, static_cast<int>(fraction_digits));
+      result = {static_cast<float>(negative ? -quotient : quotient), n};
+    }
+    return true;
+  }
+}
+
+}  // namespace scan_detail
+
+namespace scan_detail {
+// Every text that scan_short does not take.
+template <class Arith>
+ScanResult scan_beyond_short(std::string_view text) {
+  const std::size_t begin = skip_leading_space(text);
+  ScanResult result;
+  if (scan_plain<Arith>(text, begin, result)) return result;
+  return scan_general<Arith>(text, begin);
+}
 }  // namespace scan_detail
 
 template <class Arith>
 ScanResult scan_single_with(std::string_view text) {
-  const std::size_t begin = scan_detail::skip_leading_space(text);
   ScanResult result;
-  if (scan_detail::scan_plain<Arith>(text, begin, result)) return result;
-  return scan_detail::scan_general<Arith>(text, begin);
+  if (scan_detail::scan_short(text, result)) return result;
+  return scan_detail::scan_beyond_short<Arith>(text);
 }
 
 }  // namespace kelvor

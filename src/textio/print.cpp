@@ -32,29 +32,16 @@ void write_text(unsigned channel, std::string_view text) {
 // shifted in registers and stored whole: stores of its bytes one by one, read
 // back as a word, would wait for each of them.
 std::size_t put_number_field(char* out, float value) {
-  __extension__ typedef unsigned __int128 u128;
-  const number_format_detail::TextWords w = number_format_detail::format_single_words(value);
-  const unsigned size = static_cast<unsigned>(w.high >> 48) & 0xff;
-  const unsigned blank = (w.low & 0xff) == ' ' ? 1 : 0;
-  const u128 text = (u128{w.high & 0xffffffffffffu} << 64 | w.low) >> (8 * blank);
-  const auto low = static_cast<std::uint64_t>(text);
-  const auto high = static_cast<std::uint64_t>(text >> 64);
-  std::memcpy(out, &low, 8);
-  std::memcpy(out + 8, &high, 5);
-  return size - blank;
+  const number_format_detail::TextWords w = number_format_detail::format_field_words(value);
+  std::memcpy(out, &w.low, 8);
+  std::memcpy(out + 8, &w.high, 5);
+  return static_cast<std::size_t>(w.high >> 48 & 0xff);
 }
 
 }  // namespace
 
 std::size_t number_record_line(float a, float b, float c, char* out) {
-  std::size_t n = put_number_field(out, a);
-  out[n++] = ',';
-  n += put_number_field(out + n, b);
-  out[n++] = ',';
-  n += put_number_field(out + n, c);
-  out[n++] = '\r';
-  out[n++] = '\n';
-  return n;
+  return number_format_detail::put_field_line(a, b, c, out);
 }
 
 void write_number_record(unsigned channel, float a, float b, float c) {

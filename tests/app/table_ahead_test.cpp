@@ -179,6 +179,76 @@ TEST_F(TableAhead, TheInputEndingInsideARecordOrAtABatchEdge) {
   }
 }
 
+// The run's loop, which reads a record of short plain fields ahead of the
+// conversion of the record before it, against the field-by-field reading of
+// every record: the same table, error and call, wherever records of other
+// shapes, faults and the end fall among short plain ones.
+TEST_F(TableAhead, TheRunsLoopIsTheFieldByFieldReading) {
+  using namespace std::string_literals;
+  const std::string pieces[] = {
+      "14.2, 0.5, 30\r\n"s,
+      "-3.75,.25,-179.5\r\n"s,
+      "1, 0.5, 0\r\n"s,
+      "123456789, 0.5, 10\r\n"s,
+      "1E3, 0.25, -45\r\n"s,
+      "12, 0.000000001, 5\r\n"s,
+      "1\t,0.5 ,\t-45\r\n"s,
+      "1,0.5\r\n-45\r\n"s,
+      "7 0.5 8\r\n"s,
+      "2, 1, 0\r\n"s,
+      "2, 1, 1E-21\r\n"s,
+      "3.4028236E38, 0.5, 0\r\n"s,
+      "12.5%, 0.5, 0\r\n"s,
+      "1, 0.5, 1E39\r\n"s,
+      "1, 0.5"s,
+  };
+  const auto by_fields = [&](const std::string& out) {
+    std::filesystem::remove(dir_.path() / out);
+    Table t;
+    open_channel("IN.GAM", 1, -1, kInputMode);
+    open_channel(out, 2, -1, kOutputMode);
+    try {
+      float z0 = 0;
+      read_number_field(1, z0);
+      const auto field = [](void*, unsigned) {
+        float v = 0;
+        read_number_field(1, v);
+        return v;
+      };
+      for (;;) {
+        at(kAtEndTest);
+        if (at_end_of_file(1) != 0) break;
+        convert_record(z0, {field, nullptr});
+      }
+    } catch (const FatalError& e) {
+      t.error = e.number;
+      t.site = error_state().site.offset;
+      reset_floating_point();
+    }
+    close_channels_quietly();
+    t.bytes = dir_.read(out);
+    return t;
+  };
+  std::mt19937 rng(0x6c6f6f70);
+  for (int round = 0; round < 60; ++round) {
+    std::string input = "50\r\n";
+    const int records = 1 + static_cast<int>(rng() % 200);
+    for (int i = 0; i < records; ++i) {
+      // Mostly short plain records, now and then a piece of another kind.
+      input += rng() % 4 != 0 ? plain_records(1, static_cast<unsigned>(rng()))
+                              : pieces[rng() % std::size(pieces)];
+    }
+    dir_.write("IN.GAM", input);
+    const Table loop = make("OUT", 0);
+    const Table fields = by_fields("OUT");
+    EXPECT_EQ(loop.error, fields.error) << "round " << round;
+    EXPECT_EQ(loop.site, fields.site) << "round " << round;
+    EXPECT_TRUE(loop.bytes == fields.bytes)
+        << "round " << round << ": tables of " << loop.bytes.size() << " and "
+        << fields.bytes.size() << " bytes differ";
+  }
+}
+
 class TableAheadOnAFullDisk : public TableAhead {
  protected:
   void SetUp() override {

@@ -283,6 +283,143 @@ TEST(FieldInput, FieldsStraightFromTheBufferMatchTheByteWiseReading) {
   }
 }
 
+// The 16-byte window against the search byte by byte, at every start in buffers of the bytes that
+// the splitter treats on its own: where the window tells, it gives the search's field.  And it
+// tells for the fields of a table whose 16 bytes lie in the buffer.
+using field_input_detail::PlainField;
+
+bool same_field(const PlainField& a, const PlainField& b) {
+  return a.start == b.start && a.size == b.size && a.next == b.next;
+}
+
+Channel buffer_channel(std::string_view bytes, bool char_device) {
+  Channel channel;
+  channel.char_device = char_device;
+  channel.buffer_size = static_cast<std::uint16_t>(bytes.size());
+  channel.bytes_in_buffer = channel.buffer_size;
+  channel.buffer = std::make_unique<unsigned char[]>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), channel.buffer.get());
+  return channel;
+}
+
+TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
+  std::mt19937 rng(0x77696e64);
+  static const std::string kBytes = std::string(" ,\r\n\t\x1a\x01\x1f!\xff", 10) + '\0';
+  int decided = 0, failures = 0;
+  for (int round = 0; round < 60000 && failures < 10; ++round) {
+    std::string bytes;
+    const unsigned size = 1 + rng() % 40;
+    const unsigned odd = 2 + rng() % 6;  // one byte in `odd` is not a digit
+    while (bytes.size() < size) {
+      bytes +=
+          rng() % odd != 0 ? static_cast<char>('0' + rng() % 10) : kBytes[rng() % kBytes.size()];
+    }
+    const Channel channel = buffer_channel(bytes, rng() % 4 == 0);
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+      PlainField window{}, search{};
+      if (!field_input_detail::plain_field_by_window(channel, i, window)) continue;
+      ++decided;
+      if (!field_input_detail::plain_field_by_search(channel, i, search) ||
+          !same_field(window, search)) {
+        ++failures;
+        ADD_FAILURE() << "bytes \"" << visible(bytes) << "\" from " << i << " (char device "
+                      << channel.char_device << "): window " << window.start << "+" << window.size
+                      << " next " << window.next << ", search " << search.start << "+"
+                      << search.size << " next " << search.next;
+      }
+    }
+  }
+  EXPECT_GT(decided, 10000);
+  EXPECT_EQ(failures, 0);
+#if defined(__SSE2__)
+  // Fields as tables hold them, each at the start of a buffer of 16 bytes or more.
+  const struct {
+    const char* bytes;
+    PlainField field;
+  } tables[] = {
+      {"14.2, 0.5, 30\r\n1", {0, 4, 5}},  {" 0.5, 30\r\n14.3, 0.6", {1, 3, 5}},
+      {" -140.9\r\n14.3, 0", {1, 6, 9}},  {"30\r14.3, 0.6, -45", {0, 2, 3}},
+      {"14.2   0.5 30\r\n1", {0, 4, 7}},  {"14.2  ,0.5 30\r\n1", {0, 4, 7}},
+      {"-45  \r\n14.3, 0.6", {0, 3, 7}},  {"123456789012345,6", {0, 15, 16}},
+      {"               1,", {15, 1, 17}},  // 16 bytes of window; the comma is the 17th
+  };
+  for (const auto& t : tables) {
+    const std::string_view bytes(t.bytes);
+    const Channel channel = buffer_channel(bytes, false);
+    PlainField window{}, search{};
+    const bool told = field_input_detail::plain_field_by_window(channel, 0, window);
+    ASSERT_TRUE(field_input_detail::plain_field_by_search(channel, 0, search)) << bytes;
+    EXPECT_TRUE(same_field(search, t.field)) << bytes;
+    if (t.field.next <= 16) {
+      EXPECT_TRUE(told && same_field(window, t.field)) << bytes;
+    } else {
+      EXPECT_FALSE(told) << bytes;
+    }
+  }
+#endif
+}
+
+// Whole records: the fields that the 32-byte window tells against the search field after field,
+// and read_plain_record against the end test and three searches, at every start in buffers of
+// record-like bytes.
+TEST(FieldInput, PlainRecordsAreTheFieldsOfTheByteWiseSearch) {
+  std::mt19937 rng(0x7265636f);
+  static const std::string kDelimiters[] = {
+      ", ",   ",",   " ", "  ", "\r\n", "\r", " ,", ", \r\n", "\n", "\t", std::string(1, '\0'),
+      "\x1a", "\x01"};
+  int told_fields[4] = {}, records = 0, failures = 0;
+  for (int round = 0; round < 30000 && failures < 10; ++round) {
+    std::string bytes;
+    const unsigned size = 1 + rng() % 64;
+    while (bytes.size() < size) {
+      if (rng() % 3 == 0) bytes += '-';
+      for (unsigned d = rng() % 8; d > 0; --d) bytes += static_cast<char>('0' + rng() % 10);
+      if (rng() % 2 == 0) bytes += '.';
+      bytes += kDelimiters[rng() % std::size(kDelimiters)];
+    }
+    bytes.resize(size);
+    Channel channel = buffer_channel(bytes, rng() % 4 == 0);
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+      // The reference: the end test, then three searches.
+      bool plain = i < bytes.size() && !(bytes[i] == '\x1a' && !channel.char_device);
+      PlainField search[3] = {};
+      for (std::size_t f = 0, at = i; plain && f < 3; at = search[f++].next)
+        plain = field_input_detail::plain_field_by_search(channel, at, search[f]);
+      PlainField window[3] = {};
+      const std::size_t told = field_input_detail::plain_fields_by_window(channel, i, window);
+      ++told_fields[told];
+      bool same = told <= 3;
+      for (std::size_t f = 0, at = i; same && f < told; at = window[f++].next) {
+        PlainField one{};
+        same = field_input_detail::plain_field_by_search(channel, at, one) &&
+               same_field(one, window[f]);
+      }
+      channel.position = static_cast<std::uint16_t>(i);
+      std::string_view texts[3];
+      const bool read = read_plain_record(channel, texts);
+      records += read ? 1 : 0;
+      same = same && read == plain && channel.position == (read ? search[2].next : i);
+      for (std::size_t f = 0; same && read && f < 3; ++f) {
+        same = texts[f].data() ==
+                   reinterpret_cast<const char*>(channel.buffer.get()) + search[f].start &&
+               texts[f].size() == search[f].size;
+      }
+      if (!same) {
+        ++failures;
+        ADD_FAILURE() << "bytes \"" << visible(bytes) << "\" from " << i << " (char device "
+                      << channel.char_device << "): window told " << told << ", record read "
+                      << read << " to " << channel.position << ", search " << plain << " to "
+                      << search[2].next;
+      }
+    }
+  }
+  EXPECT_GT(records, 10000);
+#if defined(__SSE2__)
+  EXPECT_GT(told_fields[3], 10000);
+  EXPECT_GT(told_fields[1] + told_fields[2], 10000);
+#endif
+}
+
 TEST(FieldInput, ACopiedFieldTextKeepsItsBytes) {
   FileChannel file("12.5, 7\r\n", 512, false);
   FieldText field;

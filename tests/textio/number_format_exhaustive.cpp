@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,6 +62,49 @@ TEST(FormatSingleExhaustive, EveryFiniteSingleMatchesTheExactModel) {
   std::printf("%llu values on %u threads in %.1f s\n",
               static_cast<unsigned long long>(checked.load()), threads, elapsed.count());
   EXPECT_EQ(checked.load(), std::uint64_t{kPieces} << 23);
+  EXPECT_EQ(failures.load(), 0u);
+  for (const std::string& report : reports) ADD_FAILURE() << report;
+}
+
+// The text of a record field, for every bit pattern: the number text without its sign blank.
+TEST(FormatSingleExhaustive, EveryFieldTextIsTheNumberTextWithoutItsBlank) {
+  constexpr std::uint32_t kPieces = 512;  // 2^23 patterns each
+  std::atomic<std::uint32_t> next_piece{0};
+  std::atomic<std::uint64_t> failures{0};
+  std::mutex report_mutex;
+  std::vector<std::string> reports;
+  const auto work = [&] {
+    for (std::uint32_t piece; (piece = next_piece.fetch_add(1)) < kPieces;) {
+      std::uint64_t piece_failures = 0;
+      for (std::uint32_t low = 0; low < (1u << 23); ++low) {
+        const std::uint32_t bits = piece << 23 | low;
+        const float value = std::bit_cast<float>(bits);
+        const number_format_detail::TextWords w = number_format_detail::format_field_words(value);
+        const auto size = static_cast<std::size_t>(w.high >> 48 & 0xff);
+        char field[16];
+        std::memcpy(field, &w.low, 8);
+        std::memcpy(field + 8, &w.high, 8);
+        const NumberText text = format_single(value);
+        std::string_view want = text.view();
+        if (want[0] == ' ') want.remove_prefix(1);
+        if (size > 13 || std::string_view(field, size) != want) {
+          if (++piece_failures <= 3) {
+            char line[96];
+            std::snprintf(line, sizeof line, "0x%08x: field \"%.*s\", number text \"%.*s\"", bits,
+                          static_cast<int>(std::min<std::size_t>(size, 13)), field,
+                          static_cast<int>(text.size), text.bytes);
+            const std::lock_guard<std::mutex> lock(report_mutex);
+            reports.emplace_back(line);
+          }
+        }
+      }
+      failures += piece_failures;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    pool.emplace_back(work);
+  for (auto& t : pool) t.join();
   EXPECT_EQ(failures.load(), 0u);
   for (const std::string& report : reports) ADD_FAILURE() << report;
 }

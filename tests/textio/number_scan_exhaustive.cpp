@@ -1,6 +1,6 @@
-// Every number that the plain path converts with one double division, against the products by
-// powers of ten that the general reading makes, in both arithmetic kinds, spread over the hardware
-// threads.
+// Every number that the plain path converts with one double division or product, against the
+// products by powers of ten that the general reading makes, in both arithmetic kinds, spread over
+// the hardware threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,13 +64,18 @@ TYPED_TEST(DirectDivisionExhaustive, EveryIntegerAndPointPlaceGivesTheSingleOfTh
             n * kPowersOfTen[static_cast<std::size_t>(padding)], -fraction - padding);
         const float products = scan_detail::finish_decimal<Arith>(x, false);
         const float division = static_cast<float>(scan_detail::direct_quotient(n, fraction));
-        if (std::bit_cast<std::uint32_t>(products) != std::bit_cast<std::uint32_t>(division)) {
+        const float product = static_cast<float>(scan_detail::direct_product(n, fraction));
+        if (std::bit_cast<std::uint32_t>(products) != std::bit_cast<std::uint32_t>(division) ||
+            std::bit_cast<std::uint32_t>(products) != std::bit_cast<std::uint32_t>(product)) {
           if (++piece_failures <= 3) {
             char buf[160];
-            std::snprintf(
-                buf, sizeof buf, "N %llu, %d after the point: products 0x%08X, division 0x%08X",
-                static_cast<unsigned long long>(n), fraction,
-                std::bit_cast<std::uint32_t>(products), std::bit_cast<std::uint32_t>(division));
+            std::snprintf(buf, sizeof buf,
+                          "N %llu, %d after the point: products 0x%08X, division 0x%08X, "
+                          "product 0x%08X",
+                          static_cast<unsigned long long>(n), fraction,
+                          std::bit_cast<std::uint32_t>(products),
+                          std::bit_cast<std::uint32_t>(division),
+                          std::bit_cast<std::uint32_t>(product));
             const std::lock_guard lock(report_mutex);
             reports.emplace_back(buf);
           }

@@ -754,6 +754,91 @@ TYPED_TEST(ScanSingle, ThePlainPathAgreesWithTheGeneralReading) {
   EXPECT_LT(plain, kRandomTexts * 3 / 4);
 }
 
+// The short path (the plain shape in at most 8 bytes, read as one word) against the general
+// reading: every text of up to 5 bytes over an alphabet of digits, points, signs and the bytes next
+// to them, then random texts of 6 to 9 bytes, mostly of the plain shape.  It takes exactly the
+// texts of 1 to 8 bytes that the plain path takes from their first byte and that hold a digit.
+TYPED_TEST(ScanSingle, TheShortPathAgreesWithTheGeneralReading) {
+  static constexpr char kAlphabet[] = {'0', '1', '9', '.',  '-',    '+',    ' ',
+                                       '/', ':', 'E', '\0', '\xae', '\xb5', '\n'};
+  constexpr unsigned kLetters = sizeof kAlphabet;
+  std::vector<std::string> texts;
+  for (unsigned length = 0, count = 1; length <= 5; ++length, count *= kLetters) {
+    for (unsigned code = 0; code < count; ++code) {
+      std::string text;
+      for (unsigned c = code, i = 0; i < length; ++i, c /= kLetters)
+        text += kAlphabet[c % kLetters];
+      texts.push_back(text);
+    }
+  }
+  std::mt19937_64 rng(0x73686f7274);
+  for (int i = 0; i < 400000; ++i) {
+    std::string text;
+    const unsigned length = 6 + static_cast<unsigned>(rng() % 4);
+    if (rng() % 2 == 0) text += "-+"[rng() % 2];
+    while (text.size() < length) text += static_cast<char>('0' + rng() % 10);
+    if (rng() % 8 != 0) text[rng() % length] = '.';
+    if (rng() % 8 == 0) text[rng() % length] = kAlphabet[rng() % kLetters];
+    texts.push_back(text);
+  }
+  int taken_count = 0;
+  int failures = 0;
+  for (const std::string& text : texts) {
+    if (failures >= 20) break;
+    ScanResult r{};
+    const bool taken = scan_detail::scan_short(text, r);
+    const FullOutcome general = full_outcome([&] {
+      return scan_detail::scan_general<TypeParam>(text, scan_detail::skip_leading_space(text));
+    });
+    const FullOutcome whole = full_outcome([&] { return scan_single_with<TypeParam>(text); });
+    ScanResult plain{};
+    const bool plain_shape = !text.empty() && scan_detail::skip_leading_space(text) == 0 &&
+                             scan_detail::scan_plain<TypeParam>(text, 0, plain);
+    const bool has_digit = text.find_first_of("0123456789") != std::string::npos;
+    const bool should_take =
+        scan_detail::kDirectDivision && plain_shape && has_digit && text.size() <= 8;
+    const FullOutcome short_outcome = {0, std::bit_cast<std::uint32_t>(r.value), r.end};
+    taken_count += taken ? 1 : 0;
+    if (taken != should_take || (taken && short_outcome != general) || whole != general) {
+      ++failures;
+      ADD_FAILURE() << "text \"" << visible(text) << "\": general "
+                    << ::testing::PrintToString(general)
+                    << (taken ? ", short " + ::testing::PrintToString(short_outcome)
+                              : ", not short")
+                    << (should_take ? " (should be short)" : " (should not be short)")
+                    << ", scan_single_with " << ::testing::PrintToString(whole);
+    }
+  }
+  if (scan_detail::kDirectDivision) {
+    EXPECT_GT(taken_count, 200000);
+  }
+}
+
+// The fields of a record scanned in one piece: true exactly when every text takes the short path,
+// and then the values of scan_single.
+TEST(ScanShortPlain, IsTheShortPathOfEveryTextOrNothing) {
+  const std::string texts[] = {"14.2", "-45", ".5", "0", "-",         "12345678", "123456789",
+                               "1E5",  " 5",  "9.", "",  "-.0000001", "+7.25",    "1..2"};
+  constexpr std::size_t kTexts = std::size(texts);
+  for (std::size_t count = 1; count <= 4; ++count) {
+    for (std::size_t code = 0; code < 4000; ++code) {
+      std::string_view fields[4];
+      bool all_short = true;
+      for (std::size_t k = 0, c = code * 2654435761u; k < count; ++k, c /= kTexts) {
+        fields[k] = texts[c % kTexts];
+        ScanResult r{};
+        all_short = scan_detail::scan_short(fields[k], r) && all_short;
+      }
+      float values[4];
+      const bool taken = scan_short_plain(std::span(fields, count), values);
+      ASSERT_EQ(taken, all_short) << code;
+      for (std::size_t k = 0; taken && k < count; ++k) {
+        EXPECT_EQ(value_of(values[k]), value_of(scan_single(fields[k]).value)) << fields[k];
+      }
+    }
+  }
+}
+
 TYPED_TEST(ScanSingle, TheConstantPowerTablesAreTheEntriesFromParts) {
   for (int i = 0; i < kPowerTableSize; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);

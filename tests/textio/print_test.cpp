@@ -95,6 +95,20 @@ TEST(NumberRecordLine, IsTheNumberTextsWithoutTheirBlanks) {
     const std::string_view t = text.view();
     return std::string(t[0] == ' ' ? t.substr(1) : t);
   };
+  // Short and long texts (1 to 13 bytes) in every place of the line.
+  const float sizes[] = {0.0f,     5.0f,           -5.0f,     0.5f,       -0.5f,
+                         12.25f,   -12.25f,        1234.567f, 0.1234567f, -0.1234567f,
+                         1.5E-10f, -1.234567E+30f, 1E+07f};
+  for (float a : sizes) {
+    for (float b : sizes) {
+      for (float c : sizes) {
+        char line[kNumberLineBytes];
+        const std::string got(line, number_record_line(a, b, c, line));
+        ASSERT_EQ(got, field(a) + "," + field(b) + "," + field(c) + "\r\n")
+            << a << " " << b << " " << c;
+      }
+    }
+  }
   for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 65521) {
     const float a = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     const float b = std::bit_cast<float>(static_cast<std::uint32_t>(bits * 7 + 1));
