@@ -168,18 +168,21 @@ Angle angle_of(float angle) {
 // --- Putting the results in their quadrant ------------------------------------
 
 // From sin r and cos r (of |r| when r_negative) to those of the angle, which
-// is q pi/2 + r from its magnitude.
+// is q pi/2 + r from its magnitude:
+//   q mod 4     0        1        2        3
+//   sine        sin r    cos r    -sin r   -cos r
+//   cosine      cos r    -sin r   -cos r   sin r
+// by masks rather than branches, since the quadrants of a table's angles
+// come in no order a branch could predict.
 SineCosine placed(double sine_r, double cosine_r, unsigned quadrant, bool r_negative,
                   bool angle_negative) {
-  const double s = r_negative ? -sine_r : sine_r;
-  double sine, cosine;
-  switch (quadrant & 3) {
-    case 0: sine = s, cosine = cosine_r; break;
-    case 1: sine = cosine_r, cosine = -s; break;
-    case 2: sine = -s, cosine = -cosine_r; break;
-    default: sine = -cosine_r, cosine = s; break;
-  }
-  return {angle_negative ? -sine : sine, cosine};
+  const u64 s = std::bit_cast<u64>(sine_r) ^ u64{r_negative} << 63;
+  const u64 c = std::bit_cast<u64>(cosine_r);
+  const u64 swap = u64{0} - (quadrant & 1);
+  const u64 first = (s & ~swap) | (c & swap), second = (c & ~swap) | (s & swap);
+  const u64 sine_sign = u64{((quadrant >> 1) & 1) ^ static_cast<unsigned>(angle_negative)} << 63;
+  const u64 cosine_sign = u64{((quadrant + 1) >> 1) & 1} << 63;
+  return {std::bit_cast<double>(first ^ sine_sign), std::bit_cast<double>(second ^ cosine_sign)};
 }
 
 double power_of_two(int n) {  // a normal double
@@ -443,12 +446,17 @@ Double2 to_double2(const Reduced& r) {
 Double2 fast_reduced(const Angle& a, unsigned& step) {
   if (a.magnitude_bits < 0x44000000) {  // 2^9
     const double x = std::bit_cast<float>(a.magnitude_bits);
-    // The nearest j or the next: either leaves |r| small enough.
-    const auto j = static_cast<std::uint32_t>(x * kStepsPerRadian + 0.5);
-    step = j;
-    const double jj = j;
+    // j, the nearest whole number to x 256/pi, as a double at once: added to
+    // 1.5 2^52, the sum keeps whole numbers only, and j stands in the low
+    // bits of its pattern.
+    const double shifted = x * kStepsPerRadian + 0x1.8p52;
+    const double jj = shifted - 0x1.8p52;
+    step = static_cast<unsigned>(std::bit_cast<u64>(shifted));
     const Double2 s = two_sum(x - jj * kStep1, -(jj * kStep2));
-    return fast_two_sum(s.hi, s.lo - jj * kStep3);
+    // Left as it is: the low part may outgrow the high one only where both
+    // are below 2^-60, and then the step's own sine or cosine, above 2^-8,
+    // is the result.
+    return {s.hi, s.lo - jj * kStep3};
   }
   const Reduced r = reduced(a.m, a.e, 7);
   step = r.quadrant;
@@ -468,10 +476,13 @@ constexpr double kFastError = 0x1p-64;
 bool fast_of(const Angle& a, SineCosine& out) {
   unsigned step;
   const Double2 r = fast_reduced(a, step);
-  const double rh = r.hi, r2 = rh * rh;
+  // The series in Estrin's order, which keeps the chain of dependent steps
+  // short.
+  const double rh = r.hi, r2 = rh * rh, r3 = rh * r2, r4 = r2 * r2, r6 = r2 * r4;
   const double cos_r_less_1 =
-      r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320)))) - rh * r.lo;
-  const double sin_r_less_rh = r.lo + rh * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040)));
+      (r2 * (-0.5 + r2 * (1.0 / 24)) + r6 * (-1.0 / 720 + r2 * (1.0 / 40320))) - rh * r.lo;
+  const double sin_r_less_rh =
+      r.lo + (r3 * (-1.0 / 6 + r2 * (1.0 / 120)) + r3 * r4 * (-1.0 / 5040));
   const unsigned i = step & 127;
   const Step& t = kSteps[i];
   const Double2 rh_halves = split(rh);
