@@ -20,10 +20,11 @@ using TerminationRoutine = void (*)(int signal);
 // the signals ignored for the whole run are ignored from here on.
 void install_signal_handlers(TerminationRoutine routine);
 // The handlers of the other signals, installed the first time the program is
-// about to change something that they would have to put back: before the
-// first read of standard input or of the keyboard, raw mode, and the first
-// opening of a file or device.  Until then a signal's default action ends
-// or stops the process just as its handler would.  Later calls do nothing.
+// about to change something that they would have to put back: before raw
+// mode or the first read of the keyboard, the first block read from a
+// standard input that can be put back, and the first opening of a file or
+// device.  Until then a signal's default action ends or stops the process
+// just as its handler would.  Later calls do nothing.
 void arm_signal_handlers();
 // Acts on a noted signal; returns at once when there is none, when the
 // termination routine runs already, or on any thread but the run's.

@@ -235,7 +235,9 @@ void discard_waiting_keys() {
 int read_stdin_byte() {
   if (g_stdin_pos == g_stdin_size) {
     if (g_stdin_end) return kEnd;
-    arm_signal_handlers();
+    // What a block reads beyond the answer is put back at the end, by the
+    // signal handlers too; a byte at a time leaves nothing to put back.
+    if (g_stdin_blocks) arm_signal_handlers();
     for (;;) {
       ssize_t n = read(STDIN_FILENO, g_stdin_buffer, g_stdin_blocks ? sizeof g_stdin_buffer : 1);
       if (n > 0) {
