@@ -23,11 +23,7 @@ void terminate_by_signal(int) {
 }
 
 // The threads that convert a table: KELVOR_THREADS when it is a number from 1
-// to 64, else one more than the processors it may run on, at most 4 (one alone
-// on a single processor): the threads that read and write the files spend
-// most of their time waiting in the system, so a converter more keeps two
-// processors busy, and three converters keep up with the run's own thread and
-// the one writing the table.
+// to 64, else as the processors say (RunOptions::kThreadsByProcessors).
 unsigned conversion_threads() {
   for (const char* const* e = kelvor::platform::environment(); *e != nullptr; ++e) {
     std::string_view entry(*e);
@@ -45,9 +41,7 @@ unsigned conversion_threads() {
     if (n >= 1 && n <= 64) return n;
     break;
   }
-  const unsigned processors = kelvor::platform::usable_processors();
-  if (processors <= 1) return 1;
-  return processors < 3 ? processors + 1 : 4;
+  return kelvor::RunOptions::kThreadsByProcessors;
 }
 
 }  // namespace
@@ -65,7 +59,7 @@ int main() {
     platform::install_signal_handlers(terminate_by_signal);
     RunOptions options;
     options.threads = conversion_threads();
-    options.read_ahead = options.threads > 1;
+    options.read_ahead = options.threads != 1;
     run_conversion(options);
   } catch (const FatalError& e) {
     end_after_fatal(e);

@@ -132,11 +132,13 @@ void convert_ahead(Channel& input, Channel& output, float z0, ConversionWorkers&
 }  // namespace
 
 bool convert_table_ahead(Channel& input, Channel& output, float z0, const RunOptions& options) {
-  if (options.threads < 2 || !reads_regular_file(input) || !writes_plain_file(output)) return false;
+  if (options.threads == 1 || !reads_regular_file(input) || !writes_plain_file(output)) return false;
   if (input_bytes_left(input) < options.ahead_from_bytes) return false;
+  const unsigned threads = table_threads(options);
+  if (threads < 2) return false;
   std::unique_ptr<ConversionWorkers> workers;
   try {
-    workers = std::make_unique<ConversionWorkers>(options.threads - 1, z0);
+    workers = std::make_unique<ConversionWorkers>(threads - 1, z0);
   } catch (const std::exception&) {
     return false;  // no threads or no memory for them: the run converts on its own
   }
