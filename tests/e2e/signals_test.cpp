@@ -163,10 +163,10 @@ class AtTheFirstQuestionOnAPipe : public testing::Test {
 };
 
 TEST_F(AtTheFirstQuestionOnAPipe, ATerminationSignalEndsKelvorByItself) {
-  ASSERT_EQ(kill(pid_, SIGRTMIN), 0);
+  ASSERT_EQ(kill(pid_, SIGUSR1), 0);
   const int status = wait();
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGRTMIN);
+  EXPECT_EQ(WTERMSIG(status), SIGUSR1);
   EXPECT_EQ(output(), kStart + kInputQuestion);
 }
 
@@ -318,7 +318,7 @@ TEST_P(TerminationAtAQuestion, PutsTheTerminalBack) {
 // The handlers are installed as the first question takes the keyboard: a
 // signal there finds them.
 TEST_F(InATerminal, TerminationAtTheFirstQuestionPutsTheTerminalBack) {
-  for (int signal : {SIGTERM, SIGRTMAX}) {
+  for (int signal : {SIGTERM, SIGHUP}) {
     TmuxSession t(dir_, "ulimit -c 0;");
     ASSERT_TRUE(t.wait_for(kInputQuestion));
     const pid_t pid = kelvor_in(t);

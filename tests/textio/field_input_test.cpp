@@ -303,6 +303,9 @@ Channel buffer_channel(std::string_view bytes, bool char_device) {
 }
 
 TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
+#if !defined(__SSE2__)
+  GTEST_SKIP() << "the window is made with SSE2; here every field takes the byte-wise search";
+#endif
   std::mt19937 rng(0x77696e64);
   static const std::string kBytes = std::string(" ,\r\n\t\x1a\x01\x1f!\xff", 10) + '\0';
   int decided = 0, failures = 0;
