@@ -170,8 +170,10 @@ TEST_F(AtTheFirstQuestionOnAPipe, ATerminationSignalEndsKelvorByItself) {
   EXPECT_EQ(output(), kStart + kInputQuestion);
 }
 
+// SIGSTOP, which stops the process wherever it runs (a SIGTSTP is dropped in
+// a process group that no shell looks after, as a test's may be).
 TEST_F(AtTheFirstQuestionOnAPipe, StoppedAndContinuedItTakesTheAnswer) {
-  ASSERT_EQ(kill(pid_, SIGTSTP), 0);
+  ASSERT_EQ(kill(pid_, SIGSTOP), 0);
   ASSERT_TRUE(wait_until([&] { return process_state(pid_) == 'T'; }));
   ASSERT_EQ(kill(pid_, SIGCONT), 0);
   ASSERT_EQ(::write(writer_, "\r", 1), 1);
