@@ -204,6 +204,18 @@ void scan_set(benchmark::State& state, const std::vector<std::string>& fields, S
 // --- the field reader
 // ----------------------------------------------------------------------------------
 
+// An input file channel whose one buffer holds the text (of 64 KiB at most).
+Channel memory_channel(const std::string& text) {
+  Channel channel;
+  channel.number = 1;
+  channel.mode = kInputMode;
+  channel.buffer_size = static_cast<std::uint16_t>(text.size());
+  channel.bytes_in_buffer = channel.buffer_size;
+  channel.buffer = std::make_unique<unsigned char[]>(text.size());
+  std::memcpy(channel.buffer.get(), text.data(), text.size());
+  return channel;
+}
+
 // A file channel whose buffer holds whole lines; it is rewound instead of refilled, so no system
 // call is timed.  Refilling happens only when the position reaches the end, which is always between
 // two fields.
@@ -213,13 +225,7 @@ void field_reader_memory(benchmark::State& state) {
     state.SkipWithError("the lines do not fit in one channel buffer");
     return;
   }
-  Channel channel;
-  channel.number = 1;
-  channel.mode = kInputMode;
-  channel.buffer_size = static_cast<std::uint16_t>(text.size());
-  channel.bytes_in_buffer = channel.buffer_size;
-  channel.buffer = std::make_unique<unsigned char[]>(text.size());
-  std::memcpy(channel.buffer.get(), text.data(), text.size());
+  Channel channel = memory_channel(text);
   FieldText field;
   for (auto _ : state) {
     if (channel.position == channel.bytes_in_buffer) channel.position = 0;
@@ -238,13 +244,7 @@ void plain_record_memory(benchmark::State& state, bool scan) {
     state.SkipWithError("the lines do not fit in one channel buffer");
     return;
   }
-  Channel channel;
-  channel.number = 1;
-  channel.mode = kInputMode;
-  channel.buffer_size = static_cast<std::uint16_t>(text.size());
-  channel.bytes_in_buffer = channel.buffer_size;
-  channel.buffer = std::make_unique<unsigned char[]>(text.size());
-  std::memcpy(channel.buffer.get(), text.data(), text.size());
+  Channel channel = memory_channel(text);
   const auto first = static_cast<std::uint16_t>(text.find('\n') + 1);
   channel.position = first;
   std::string_view fields[3];
