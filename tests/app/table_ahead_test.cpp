@@ -40,9 +40,11 @@ class TableAhead : public testing::Test {
     in_.reset();
   }
 
-  // The table of IN.GAM in the file out, by the run's loop (threads 0) or
-  // converted ahead with the threads.
-  Table make(const std::string& out, unsigned threads, std::uint64_t ahead_from_bytes = 0) {
+  // The table of IN.GAM in the file out: the channels opened, the reference
+  // impedance read, then convert(z0, t) makes the records; a run-time error
+  // it raises is kept in t.
+  template <class Convert>
+  Table table_by(const std::string& out, Convert convert) {
     std::filesystem::remove(dir_.path() / out);
     Table t;
     open_channel("IN.GAM", 1, -1, kInputMode);
@@ -50,6 +52,21 @@ class TableAhead : public testing::Test {
     try {
       float z0 = 0;
       read_number_field(1, z0);
+      convert(z0, t);
+    } catch (const FatalError& e) {
+      t.error = e.number;
+      t.site = error_state().site.offset;
+      reset_floating_point();
+    }
+    close_channels_quietly();
+    t.bytes = dir_.read(out);
+    return t;
+  }
+
+  // The table of IN.GAM in the file out, by the run's loop (threads 0) or
+  // converted ahead with the threads.
+  Table make(const std::string& out, unsigned threads, std::uint64_t ahead_from_bytes = 0) {
+    return table_by(out, [&](float z0, Table& t) {
       RunOptions options;
       options.threads = threads;
       options.read_ahead = true;
@@ -59,14 +76,7 @@ class TableAhead : public testing::Test {
       t.ahead = threads > 0;
       if (t.ahead) t.ahead = convert_table_ahead(find_channel(1), find_channel(2), z0, options);
       if (!t.ahead) convert_records(z0);
-    } catch (const FatalError& e) {
-      t.error = e.number;
-      t.site = error_state().site.offset;
-      reset_floating_point();
-    }
-    close_channels_quietly();
-    t.bytes = dir_.read(out);
-    return t;
+    });
   }
 
   // The run's loop, then 2 and 4 threads: every table must be the same.
@@ -203,13 +213,7 @@ TEST_F(TableAhead, TheRunsLoopIsTheFieldByFieldReading) {
       "1, 0.5"s,
   };
   const auto by_fields = [&](const std::string& out) {
-    std::filesystem::remove(dir_.path() / out);
-    Table t;
-    open_channel("IN.GAM", 1, -1, kInputMode);
-    open_channel(out, 2, -1, kOutputMode);
-    try {
-      float z0 = 0;
-      read_number_field(1, z0);
+    return table_by(out, [](float z0, Table&) {
       const auto field = [](void*, unsigned) {
         float v = 0;
         read_number_field(1, v);
@@ -220,14 +224,7 @@ TEST_F(TableAhead, TheRunsLoopIsTheFieldByFieldReading) {
         if (at_end_of_file(1) != 0) break;
         convert_record(z0, {field, nullptr});
       }
-    } catch (const FatalError& e) {
-      t.error = e.number;
-      t.site = error_state().site.offset;
-      reset_floating_point();
-    }
-    close_channels_quietly();
-    t.bytes = dir_.read(out);
-    return t;
+    });
   };
   std::mt19937 rng(0x6c6f6f70);
   for (int round = 0; round < 60; ++round) {

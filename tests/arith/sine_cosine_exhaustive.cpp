@@ -12,57 +12,48 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "arith/double_bits.h"
 #include "arith/sine_cosine.h"
+#include "every_piece.h"
 
 namespace kelvor {
 namespace {
 
-std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
-
-bool within_one_ulp(double a, double b) {
-  const auto d = static_cast<std::int64_t>(bits(a) - bits(b));
-  return (bits(a) >> 63) == (bits(b) >> 63) && d >= -1 && d <= 1;
-}
+using test::bits;
+using test::within_one_ulp;
 
 TEST(SineCosineExhaustive, EverySingleBelow2To31) {
   // One piece of work is 2^20 consecutive patterns of one sign.
   constexpr std::uint32_t kLast = 0x4EFFFFFF;
   constexpr std::uint32_t kPieces = 2 * ((kLast >> 20) + 1);
-  std::atomic<std::uint32_t> next_piece{0};
   std::atomic<std::uint64_t> failures{0}, library_differs{0};
   std::mutex report_mutex;
   std::vector<std::string> reports;
-  const auto work = [&] {
-    for (std::uint32_t piece; (piece = next_piece.fetch_add(1)) < kPieces;) {
-      const std::uint32_t sign = (piece & 1) << 31, first = (piece >> 1) << 20;
-      for (std::uint32_t b = first; b <= std::min(kLast, first + (1u << 20) - 1); ++b) {
-        const float x = std::bit_cast<float>(sign | b);
-        const SineCosine sc = sine_cosine(x), exact = sine_cosine_exact(x);
-        const double sine = std::sin(static_cast<double>(x));
-        const double cosine = std::cos(static_cast<double>(x));
-        if (bits(sc.sine) != bits(sine) || bits(sc.cosine) != bits(cosine)) ++library_differs;
-        if (bits(sc.sine) != bits(exact.sine) || bits(sc.cosine) != bits(exact.cosine) ||
-            !within_one_ulp(sc.sine, sine) || !within_one_ulp(sc.cosine, cosine)) {
-          if (++failures <= 20) {
-            char line[200];
-            std::snprintf(line, sizeof line,
-                          "0x%08x: sine %a (exact %a, library %a), cosine %a (exact %a, library %a)",
-                          sign | b, sc.sine, exact.sine, sine, sc.cosine, exact.cosine, cosine);
-            const std::lock_guard<std::mutex> lock(report_mutex);
-            reports.emplace_back(line);
-          }
+  const auto work = [&](std::uint64_t piece) {
+    const auto sign = static_cast<std::uint32_t>((piece & 1) << 31);
+    const auto first = static_cast<std::uint32_t>((piece >> 1) << 20);
+    for (std::uint32_t b = first; b <= std::min(kLast, first + (1u << 20) - 1); ++b) {
+      const float x = std::bit_cast<float>(sign | b);
+      const SineCosine sc = sine_cosine(x), exact = sine_cosine_exact(x);
+      const double sine = std::sin(static_cast<double>(x));
+      const double cosine = std::cos(static_cast<double>(x));
+      if (bits(sc.sine) != bits(sine) || bits(sc.cosine) != bits(cosine)) ++library_differs;
+      if (bits(sc.sine) != bits(exact.sine) || bits(sc.cosine) != bits(exact.cosine) ||
+          !within_one_ulp(sc.sine, sine) || !within_one_ulp(sc.cosine, cosine)) {
+        if (++failures <= 20) {
+          char line[200];
+          std::snprintf(line, sizeof line,
+                        "0x%08x: sine %a (exact %a, library %a), cosine %a (exact %a, library %a)",
+                        sign | b, sc.sine, exact.sine, sine, sc.cosine, exact.cosine, cosine);
+          const std::lock_guard<std::mutex> lock(report_mutex);
+          reports.emplace_back(line);
         }
       }
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
-    pool.emplace_back(work);
-  }
-  for (auto& t : pool) t.join();
+  test::on_every_piece(kPieces, work);
   for (const std::string& r : reports) ADD_FAILURE() << r;
   std::printf("angles where the library is one ulp off: %llu\n",
               static_cast<unsigned long long>(library_differs.load()));

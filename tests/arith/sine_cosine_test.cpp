@@ -3,6 +3,7 @@
 // against the exact one.  The sweep of every single is in
 // sine_cosine_exhaustive.cpp.
 #include "arith/sine_cosine.h"
+#include "arith/double_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,11 @@
 namespace kelvor {
 namespace {
 
+using test::bits;
+using test::within_one_ulp;
+
 // The largest single below 2^31, the last angle the computation lets through.
 constexpr std::uint32_t kLastBits = 0x4EFFFFFF;
-
-std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 // Singles to try: the edges of the methods, and every 997th single up to the
 // last (so every binade and many quadrants), of both signs.
@@ -81,11 +83,6 @@ TEST(SineCosine, KnownValuesToTheNearestDouble) {
 
 // The system's library is within one ulp of the nearest double: so must the
 // program be, on the sample and on random singles.
-bool within_one_ulp(double a, double b) {
-  const auto d = static_cast<std::int64_t>(bits(a) - bits(b));
-  return (bits(a) >> 63) == (bits(b) >> 63) && d >= -1 && d <= 1;
-}
-
 TEST(SineCosine, WithinOneUlpOfTheLibraryOnSinglesOfEveryRange) {
   std::vector<float> angles = sample_angles();
   std::mt19937 rng(20261224);

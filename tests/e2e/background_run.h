@@ -31,6 +31,9 @@ struct ChildSetup {
   long open_files = -1;      // RLIMIT_NOFILE, counting the three standard handles
   bool new_session = false;  // a session of its own, without a controlling terminal
   std::string threads = {};  // KELVOR_THREADS, when not empty
+  // The answers through a pipe, read a byte at a time, whose writing end the
+  // test keeps (answers_writer) instead of a memory file.
+  bool answers_through_a_pipe = false;
 };
 
 // kelvor in the background, for faults that need a hand in the child (a
@@ -41,11 +44,21 @@ struct ChildSetup {
 class Background {
  public:
   Background(const StartFolder& dir, const std::string& answers, ChildSetup setup = {}) {
-    int in = memfd_create("answers", 0);
+    int in = -1;
+    if (setup.answers_through_a_pipe) {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) std::abort();
+      in = ends[0];
+      writer_ = ends[1];
+    } else {
+      in = memfd_create("answers", 0);
+    }
     out_ = memfd_create("stdout", 0);
+    const int answers_to = setup.answers_through_a_pipe ? writer_ : in;
     if (in < 0 || out_ < 0 ||
-        ::write(in, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()) ||
-        lseek(in, 0, SEEK_SET) != 0) {
+        ::write(answers_to, answers.data(), answers.size()) !=
+            static_cast<ssize_t>(answers.size()) ||
+        (!setup.answers_through_a_pipe && lseek(in, 0, SEEK_SET) != 0)) {
       std::abort();
     }
     pid_ = fork();
@@ -87,11 +100,27 @@ class Background {
       waitpid(pid_, nullptr, 0);
     }
     close(out_);
+    if (writer_ >= 0) close(writer_);
   }
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The writing end of the answers' pipe (answers_through_a_pipe).
+  int answers_writer() const { return writer_; }
+
+  // Standard output so far.
+  std::string output() const {
+    std::string text;
+    char buf[65536];
+    for (off_t at = 0;;) {
+      ssize_t n = pread(out_, buf, sizeof buf, at);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return text;
+  }
 
   // Waits for the end.  A run still going after the guard is killed, so a
   // hang fails as signal 9 instead of stopping the suite.
@@ -111,13 +140,7 @@ class Background {
     RunResult r;
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-    char buf[65536];
-    for (off_t at = 0;;) {
-      ssize_t n = pread(out_, buf, sizeof buf, at);
-      if (n <= 0) break;
-      r.out.append(buf, static_cast<std::size_t>(n));
-      at += n;
-    }
+    r.out = output();
     return r;
   }
 
@@ -126,6 +149,7 @@ class Background {
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+  int writer_ = -1;
   long max_rss_kib_ = 0;
 };
 

@@ -2,7 +2,6 @@
 // signal, with every table line it has made in the file and the terminal as
 // it was; SIGINT changes nothing.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -119,68 +118,33 @@ TEST_F(ConversionFromAFifo, SigintChangesNothing) {
 class AtTheFirstQuestionOnAPipe : public testing::Test {
  protected:
   void SetUp() override {
-    int answers[2];
-    ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
-    out_ = memfd_create("stdout", 0);
-    ASSERT_GE(out_, 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(answers[0], 0);
-      dup2(out_, 1);
-      if (chdir(dir_.path().c_str()) != 0) _exit(127);
-      execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(answers[0]);
-    writer_ = answers[1];
+    run_.emplace(dir_, "", ChildSetup{.answers_through_a_pipe = true});
     ASSERT_TRUE(wait_until([&] {
-      return output().ends_with(kInputQuestion) && process_state(pid_) == 'S';
+      return run_->output().ends_with(kInputQuestion) && process_state(run_->pid()) == 'S';
     }));
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(writer_);
-    close(out_);
-  }
-  std::string output() const {
-    std::string text(1 << 12, '\0');
-    const ssize_t n = pread(out_, text.data(), text.size(), 0);
-    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return text;
-  }
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
   StartFolder dir_;
-  pid_t pid_ = -1;
-  int writer_ = -1, out_ = -1;
+  std::optional<Background> run_;
 };
 
 TEST_F(AtTheFirstQuestionOnAPipe, ATerminationSignalEndsKelvorByItself) {
-  ASSERT_EQ(kill(pid_, SIGUSR1), 0);
-  const int status = wait();
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGUSR1);
-  EXPECT_EQ(output(), kStart + kInputQuestion);
+  ASSERT_EQ(kill(run_->pid(), SIGUSR1), 0);
+  const RunResult r = run_->wait();
+  EXPECT_EQ(r.signal, SIGUSR1);
+  EXPECT_EQ(r.out, kStart + kInputQuestion);
 }
 
 // SIGSTOP, which stops the process wherever it runs (a SIGTSTP is dropped in
 // a process group that no shell looks after, as a test's may be).
 TEST_F(AtTheFirstQuestionOnAPipe, StoppedAndContinuedItTakesTheAnswer) {
-  ASSERT_EQ(kill(pid_, SIGSTOP), 0);
-  ASSERT_TRUE(wait_until([&] { return process_state(pid_) == 'T'; }));
-  ASSERT_EQ(kill(pid_, SIGCONT), 0);
-  ASSERT_EQ(::write(writer_, "\r", 1), 1);
-  const int status = wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(output(), kStart + ask_input("") + kEnd);
+  ASSERT_EQ(kill(run_->pid(), SIGSTOP), 0);
+  ASSERT_TRUE(wait_until([&] { return process_state(run_->pid()) == 'T'; }));
+  ASSERT_EQ(kill(run_->pid(), SIGCONT), 0);
+  ASSERT_EQ(::write(run_->answers_writer(), "\r", 1), 1);
+  const RunResult r = run_->wait();
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kStart + ask_input("") + kEnd);
 }
 
 // A long conversion from a plain file, signalled once its first blocks are on

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "every_piece.h"
 #include "textio/decimal_reference.h"
 #include "textio/number_format.h"
 
@@ -23,40 +23,34 @@ TEST(FormatSingleExhaustive, EveryFiniteSingleMatchesTheExactModel) {
   const reference::DecimalReference model;
   // One piece of work is one sign and one biased exponent below 255 (infinity, NaN): 2^23 values.
   constexpr std::uint32_t kPieces = 2 * 255;
-  std::atomic<std::uint32_t> next_piece{0};
   std::atomic<std::uint64_t> checked{0};
   std::atomic<std::uint64_t> failures{0};
   std::mutex report_mutex;
   std::vector<std::string> reports;
 
-  const auto work = [&] {
-    for (std::uint32_t piece; (piece = next_piece.fetch_add(1)) < kPieces;) {
-      const std::uint32_t first = (piece / 255) << 31 | (piece % 255) << 23;
-      std::uint64_t piece_failures = 0;
-      for (std::uint32_t fraction = 0; fraction < (1u << 23); ++fraction) {
-        const float value = std::bit_cast<float>(first | fraction);
-        const NumberText text = format_single(value);
-        const std::string exact = model.text(value);
-        if (text.view() != exact) {
-          if (++piece_failures <= 3) {
-            char line[96];
-            std::snprintf(line, sizeof line, "0x%08x: got \"%.*s\", exact \"%s\"", first | fraction,
-                          static_cast<int>(text.size), text.bytes, exact.c_str());
-            const std::lock_guard<std::mutex> lock(report_mutex);
-            reports.emplace_back(line);
-          }
+  const auto work = [&](std::uint64_t piece) {
+    const auto first = static_cast<std::uint32_t>((piece / 255) << 31 | (piece % 255) << 23);
+    std::uint64_t piece_failures = 0;
+    for (std::uint32_t fraction = 0; fraction < (1u << 23); ++fraction) {
+      const float value = std::bit_cast<float>(first | fraction);
+      const NumberText text = format_single(value);
+      const std::string exact = model.text(value);
+      if (text.view() != exact) {
+        if (++piece_failures <= 3) {
+          char line[96];
+          std::snprintf(line, sizeof line, "0x%08x: got \"%.*s\", exact \"%s\"", first | fraction,
+                        static_cast<int>(text.size), text.bytes, exact.c_str());
+          const std::lock_guard<std::mutex> lock(report_mutex);
+          reports.emplace_back(line);
         }
       }
-      checked += 1u << 23;
-      failures += piece_failures;
     }
+    checked += 1u << 23;
+    failures += piece_failures;
   };
 
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> pool;
-  for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work);
-  for (auto& t : pool) t.join();
+  const unsigned threads = test::on_every_piece(kPieces, work);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
   std::printf("%llu values on %u threads in %.1f s\n",
@@ -69,42 +63,36 @@ TEST(FormatSingleExhaustive, EveryFiniteSingleMatchesTheExactModel) {
 // The text of a record field, for every bit pattern: the number text without its sign blank.
 TEST(FormatSingleExhaustive, EveryFieldTextIsTheNumberTextWithoutItsBlank) {
   constexpr std::uint32_t kPieces = 512;  // 2^23 patterns each
-  std::atomic<std::uint32_t> next_piece{0};
   std::atomic<std::uint64_t> failures{0};
   std::mutex report_mutex;
   std::vector<std::string> reports;
-  const auto work = [&] {
-    for (std::uint32_t piece; (piece = next_piece.fetch_add(1)) < kPieces;) {
-      std::uint64_t piece_failures = 0;
-      for (std::uint32_t low = 0; low < (1u << 23); ++low) {
-        const std::uint32_t bits = piece << 23 | low;
-        const float value = std::bit_cast<float>(bits);
-        const number_format_detail::TextWords w = number_format_detail::format_field_words(value);
-        const auto size = static_cast<std::size_t>(w.high >> 48 & 0xff);
-        char field[16];
-        std::memcpy(field, &w.low, 8);
-        std::memcpy(field + 8, &w.high, 8);
-        const NumberText text = format_single(value);
-        std::string_view want = text.view();
-        if (want[0] == ' ') want.remove_prefix(1);
-        if (size > 13 || std::string_view(field, size) != want) {
-          if (++piece_failures <= 3) {
-            char line[96];
-            std::snprintf(line, sizeof line, "0x%08x: field \"%.*s\", number text \"%.*s\"", bits,
-                          static_cast<int>(std::min<std::size_t>(size, 13)), field,
-                          static_cast<int>(text.size), text.bytes);
-            const std::lock_guard<std::mutex> lock(report_mutex);
-            reports.emplace_back(line);
-          }
+  const auto work = [&](std::uint64_t piece) {
+    std::uint64_t piece_failures = 0;
+    for (std::uint32_t low = 0; low < (1u << 23); ++low) {
+      const std::uint32_t bits = static_cast<std::uint32_t>(piece << 23) | low;
+      const float value = std::bit_cast<float>(bits);
+      const number_format_detail::TextWords w = number_format_detail::format_field_words(value);
+      const auto size = static_cast<std::size_t>(w.high >> 48 & 0xff);
+      char field[16];
+      std::memcpy(field, &w.low, 8);
+      std::memcpy(field + 8, &w.high, 8);
+      const NumberText text = format_single(value);
+      std::string_view want = text.view();
+      if (want[0] == ' ') want.remove_prefix(1);
+      if (size > 13 || std::string_view(field, size) != want) {
+        if (++piece_failures <= 3) {
+          char line[96];
+          std::snprintf(line, sizeof line, "0x%08x: field \"%.*s\", number text \"%.*s\"", bits,
+                        static_cast<int>(std::min<std::size_t>(size, 13)), field,
+                        static_cast<int>(text.size), text.bytes);
+          const std::lock_guard<std::mutex> lock(report_mutex);
+          reports.emplace_back(line);
         }
       }
-      failures += piece_failures;
     }
+    failures += piece_failures;
   };
-  std::vector<std::thread> pool;
-  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-    pool.emplace_back(work);
-  for (auto& t : pool) t.join();
+  test::on_every_piece(kPieces, work);
   EXPECT_EQ(failures.load(), 0u);
   for (const std::string& report : reports) ADD_FAILURE() << report;
 }

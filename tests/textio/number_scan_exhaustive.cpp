@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "arith/arithmetic_kinds.h"
 #include "arith/soft_arithmetic.h"
 #include "arith/x87_arithmetic.h"
+#include "every_piece.h"
 #include "textio/number_scan_impl.h"
 
 namespace kelvor {
@@ -43,51 +43,44 @@ TYPED_TEST(DirectDivisionExhaustive, EveryIntegerAndPointPlaceGivesTheSingleOfTh
   // One piece of work is one place of the point and a hundredth of the integers.
   constexpr std::uint64_t kSlice = kDirectIntegerBound / 100;
   constexpr std::uint64_t kPieces = (kDirectFractionDigits + 1) * 100;
-  std::atomic<std::uint64_t> next_piece{0};
   std::atomic<std::uint64_t> failures{0};
   std::mutex report_mutex;
   std::vector<std::string> reports;
 
-  const auto work = [&] {
-    for (std::uint64_t piece; (piece = next_piece.fetch_add(1)) < kPieces;) {
-      const int fraction = static_cast<int>(piece / 100);
-      const std::uint64_t first = std::max<std::uint64_t>(1, piece % 100 * kSlice);
-      const std::uint64_t last = piece % 100 * kSlice + kSlice;
-      int digits = 1;
-      while (digits < kSignificandDigits && kPowersOfTen[static_cast<std::size_t>(digits)] <= first)
-        ++digits;
-      std::uint64_t piece_failures = 0;
-      for (std::uint64_t n = first; n < last; ++n) {
-        if (n == kPowersOfTen[static_cast<std::size_t>(digits)]) ++digits;
-        const int padding = kSignificandDigits - digits;
-        const auto x = scan_detail::scale_by_power_of_ten<Arith, false>(
-            n * kPowersOfTen[static_cast<std::size_t>(padding)], -fraction - padding);
-        const float products = scan_detail::finish_decimal<Arith>(x, false);
-        const float division = static_cast<float>(scan_detail::direct_quotient(n, fraction));
-        const float product = static_cast<float>(scan_detail::direct_product(n, fraction));
-        if (std::bit_cast<std::uint32_t>(products) != std::bit_cast<std::uint32_t>(division) ||
-            std::bit_cast<std::uint32_t>(products) != std::bit_cast<std::uint32_t>(product)) {
-          if (++piece_failures <= 3) {
-            char buf[160];
-            std::snprintf(buf, sizeof buf,
-                          "N %llu, %d after the point: products 0x%08X, division 0x%08X, "
-                          "product 0x%08X",
-                          static_cast<unsigned long long>(n), fraction,
-                          std::bit_cast<std::uint32_t>(products),
-                          std::bit_cast<std::uint32_t>(division),
-                          std::bit_cast<std::uint32_t>(product));
-            const std::lock_guard lock(report_mutex);
-            reports.emplace_back(buf);
-          }
+  const auto work = [&](std::uint64_t piece) {
+    const int fraction = static_cast<int>(piece / 100);
+    const std::uint64_t first = std::max<std::uint64_t>(1, piece % 100 * kSlice);
+    const std::uint64_t last = piece % 100 * kSlice + kSlice;
+    int digits = 1;
+    while (digits < kSignificandDigits && kPowersOfTen[static_cast<std::size_t>(digits)] <= first)
+      ++digits;
+    std::uint64_t piece_failures = 0;
+    for (std::uint64_t n = first; n < last; ++n) {
+      if (n == kPowersOfTen[static_cast<std::size_t>(digits)]) ++digits;
+      const int padding = kSignificandDigits - digits;
+      const auto x = scan_detail::scale_by_power_of_ten<Arith, false>(
+          n * kPowersOfTen[static_cast<std::size_t>(padding)], -fraction - padding);
+      const float products = scan_detail::finish_decimal<Arith>(x, false);
+      const float division = static_cast<float>(scan_detail::direct_quotient(n, fraction));
+      const float product = static_cast<float>(scan_detail::direct_product(n, fraction));
+      if (std::bit_cast<std::uint32_t>(products) != std::bit_cast<std::uint32_t>(division) ||
+          std::bit_cast<std::uint32_t>(products) != std::bit_cast<std::uint32_t>(product)) {
+        if (++piece_failures <= 3) {
+          char buf[160];
+          std::snprintf(
+              buf, sizeof buf,
+              "N %llu, %d after the point: products 0x%08X, division 0x%08X, "
+              "product 0x%08X",
+              static_cast<unsigned long long>(n), fraction, std::bit_cast<std::uint32_t>(products),
+              std::bit_cast<std::uint32_t>(division), std::bit_cast<std::uint32_t>(product));
+          const std::lock_guard lock(report_mutex);
+          reports.emplace_back(buf);
         }
       }
-      failures += piece_failures;
     }
+    failures += piece_failures;
   };
-  std::vector<std::thread> threads;
-  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < n; ++i) threads.emplace_back(work);
-  for (std::thread& t : threads) t.join();
+  test::on_every_piece(kPieces, work);
   for (const std::string& r : reports) ADD_FAILURE() << r;
   EXPECT_EQ(failures.load(), 0u);
 }
