@@ -461,6 +461,10 @@ void register_all() {
       return convert_reflection_with<SoftArithmetic>(z0, m, a);
     });
   });
+  // As the run computes a record: in doubles where they settle every rounding, else by the kind.
+  add("convert_reflection/program", [](benchmark::State& s) {
+    convert_set(s, [](float z0, float m, float& a) { return convert_reflection(z0, m, a); });
+  });
 
   add("write_record/file", write_line_file);
   add("record_loop/file/x87",

@@ -334,7 +334,7 @@ grep -o "^\"[^\"]*$suffix\"," "$csv" | sed "s/^\"//; s/$suffix\",\$//" | while r
   case $name in
     format_single/*) target=20 ;;
     scan_single/x87/14.2 | scan_single/x87/-45 | scan_single/x87/0.5 | scan_single/x87/123.456) target=20 ;;
-    convert_reflection/x87) target=40 ;;
+    convert_reflection/program) target=40 ;;
   esac
   extra=""
   if [[ $name == record_loop/* ]]; then

@@ -20,6 +20,13 @@ struct Impedance {
 // radians, rounded to a single.  A fault of the arithmetic raises its error.
 Impedance convert_reflection(float z0, float magnitude, float& angle);
 
+// The same result in doubles, where they are sure to give it: true, with the
+// angle in radians and the impedance, when every rounding to a single along
+// the way is settled (settled_single); false, with nothing changed, where
+// one is in doubt or the computation would fault, and the extended
+// arithmetic must decide.  The same bits as both kinds wherever it is true.
+bool convert_reflection_in_doubles(float z0, float magnitude, float& angle, Impedance& z);
+
 // The single nearest to 0.0174533: a little above pi/180, which decides the
 // last digits of every table.
 inline constexpr float kDegreeFactor = std::bit_cast<float>(std::uint32_t{0x3C8EFA39});

@@ -504,6 +504,25 @@ bool fast_of(const Angle& a, SineCosine& out) {
   return true;
 }
 
+// --- Near enough: the table and the series in plain doubles ----------------------
+
+// The same steps as the fast method's, each rounded to a double: the step's
+// sine and cosine, the terms of the series to r^6 / 6! and r^5 / 5! (the first
+// left out below 2^-74 and 2^-63 of r).  Near a zero of either the step is 0
+// or its cosine at least 2^-6.35, so what cancels is at most twice the
+// result: some 2^-51 of it at worst.
+SineCosine near_of(const Angle& a) {
+  unsigned step;
+  const Double2 r = fast_reduced(a, step);
+  const double rh = r.hi, r2 = rh * rh;
+  const double cos_r_less_1 = r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720)));
+  const double sin_r = rh + (r.lo + rh * r2 * (-1.0 / 6 + r2 * (1.0 / 120)));
+  const Step& t = kSteps[step & 127];
+  const double sine = t.sine + (t.sine * cos_r_less_1 + t.cosine * sin_r);
+  const double cosine = t.cosine + (t.cosine * cos_r_less_1 - t.sine * sin_r);
+  return placed(sine, cosine, step >> 7, false, a.negative);
+}
+
 // The exact method's reduction.
 Reduced reduced_of(const Angle& a) {
   return a.magnitude_bits < kQuarterPiBits ? unreduced(a.m, a.e) : reduced(a.m, a.e);
@@ -521,6 +540,12 @@ SineCosine sine_cosine(float angle) {
   const Reduced r = reduced_of(a);
   const SineCosine of_r = exact_of(r);
   return placed(of_r.sine, of_r.cosine, r.quadrant, r.negative, a.negative);
+}
+
+SineCosine sine_cosine_near(float angle) {
+  const Angle a = angle_of(angle);
+  if (a.magnitude_bits < 0x32000000) return {angle, 1.0};
+  return near_of(a);
 }
 
 SineCosine sine_cosine_exact(float angle) {

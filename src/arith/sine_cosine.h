@@ -21,4 +21,14 @@ SineCosine sine_cosine(float angle);
 // the tests hold the two together.
 SineCosine sine_cosine_exact(float angle);
 
+// The relative error that sine_cosine_near keeps within, for each of the two.
+inline constexpr double kNearSineCosineError = 0x1p-48;
+
+// The sine and the cosine near enough for a caller that rounds what it makes
+// of them to a single and can tell when that rounding would be in doubt
+// (each within kNearSineCosineError of itself, with its sign), at a fraction
+// of the cost of the nearest doubles.
+//   requires |angle| < 2^31
+SineCosine sine_cosine_near(float angle);
+
 }  // namespace kelvor

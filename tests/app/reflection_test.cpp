@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstdio>
+#include <optional>
+#include <random>
 
 #include "arith/soft_arithmetic.h"
 #include "arith/x87_arithmetic.h"
@@ -71,6 +73,29 @@ TEST(ConvertReflection, WorkedTableOnTheCoprocessor) { check_rows<X87Arithmetic>
 #endif
 TEST(ConvertReflection, WorkedTableInSoftware) { check_rows<SoftArithmetic>(); }
 
+// The doubles give the worked results where they take a row, and step aside,
+// the angle untouched, from every row that faults.
+TEST(ConvertReflection, TheDoublesGiveTheWorkedTableOrStepAside) {
+  int taken = 0;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(testing::Message()
+                 << "z0 " << row.z0 << " m " << row.m << " degrees " << row.degrees);
+    float angle = row.degrees;
+    Impedance z{};
+    const bool done = convert_reflection_in_doubles(row.z0, row.m, angle, z);
+    if (row.error != 0 || !done) {
+      EXPECT_FALSE(done && row.error != 0);
+      EXPECT_EQ(bits(angle), bits(row.degrees));
+      continue;
+    }
+    ++taken;
+    EXPECT_EQ(hex(bits(angle)), hex(row.angle));
+    EXPECT_EQ(hex(bits(z.r)), hex(row.r));
+    EXPECT_EQ(hex(bits(z.x)), hex(row.x));
+  }
+  EXPECT_EQ(taken, 7);  // every row without a fault
+}
+
 // Both kinds where the machine has the coprocessor, the software kind alone
 // where it has not.
 template <class Body>
@@ -81,6 +106,84 @@ void in_each_kind(Body body) {
     body();
   }
   set_arithmetic_kind(saved);
+}
+
+struct Outcome {
+  float angle;
+  std::optional<Impedance> z;  // empty after a fault
+};
+
+template <class A>
+Outcome by_kind(float z0, float m, float degrees) {
+  Outcome o{degrees, std::nullopt};
+  try {
+    o.z = convert_reflection_with<A>(z0, m, o.angle);
+  } catch (const FatalError&) {
+  }
+  return o;
+}
+
+// Wherever the doubles take a record, both kinds give the same angle and
+// impedance without a fault.  Returns how many the doubles left to the kinds.
+template <class Draw>
+int compare_with_the_kinds(int count, Draw draw) {
+  std::mt19937_64 random(20261224);
+  int left = 0, failures = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto [z0, m, degrees] = draw(random);
+    float angle = degrees;
+    Impedance z{};
+    if (!convert_reflection_in_doubles(z0, m, angle, z)) {
+      ++left;
+      continue;
+    }
+    std::vector<Outcome> kinds = {by_kind<SoftArithmetic>(z0, m, degrees)};
+#if KELVOR_HAVE_X87
+    kinds.push_back(by_kind<X87Arithmetic>(z0, m, degrees));
+#endif
+    for (const Outcome& o : kinds) {
+      if (o.z && bits(o.angle) == bits(angle) && bits(o.z->r) == bits(z.r) &&
+          bits(o.z->x) == bits(z.x))
+        continue;
+      if (++failures <= 5) {
+        ADD_FAILURE() << std::hexfloat << "z0 " << z0 << " m " << m << " degrees " << degrees
+                      << ": doubles " << z.r << ", " << z.x << "; kind "
+                      << (o.z ? o.z->r : 0.0f) << ", " << (o.z ? o.z->x : 0.0f)
+                      << (o.z ? "" : " (fault)");
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  return left;
+}
+
+float uniform(std::mt19937_64& random, float low, float high) {
+  return std::uniform_real_distribution<float>(low, high)(random);
+}
+
+// Any finite single of the binades from 2^low to 2^high, of either sign.
+float any_single(std::mt19937_64& random, int low, int high) {
+  const auto exponent = static_cast<std::uint32_t>(
+      std::uniform_int_distribution<int>(low + 127, high + 127)(random));
+  const auto fraction = static_cast<std::uint32_t>(random()) & 0x7FFFFF;
+  return single(static_cast<std::uint32_t>(random() & 1) << 31 | exponent << 23 | fraction);
+}
+
+TEST(ConvertReflection, TheDoublesGiveWhatBothKindsGiveOnTypicalRecords) {
+  constexpr int kCount = 300000;
+  const int left = compare_with_the_kinds(kCount, [](std::mt19937_64& random) {
+    const float z0s[] = {50, 75, 1, 600};
+    return std::tuple{z0s[random() % 4], uniform(random, 0, 1), uniform(random, -360, 360)};
+  });
+  // Each stored single is in doubt some 2^-18 of the time.
+  EXPECT_LE(left, kCount / 1000);
+}
+
+TEST(ConvertReflection, TheDoublesGiveWhatBothKindsGiveOnSinglesOfEveryRange) {
+  compare_with_the_kinds(300000, [](std::mt19937_64& random) {
+    return std::tuple{any_single(random, -60, 60), any_single(random, -100, 100),
+                      any_single(random, -140, 40)};
+  });
 }
 
 TEST(ConvertReflection, TheLargestAngleThatPasses) {

@@ -1,7 +1,8 @@
 // Every single the computation takes (|angle| < 2^31), of both signs, spread
 // over all hardware threads: the fast method gives what the exact one does,
-// and both are within one ulp of the system's mathematics library (which is
-// one ulp off the nearest double now and then: the count is printed).
+// the near one comes within its error of them, and both are within one ulp
+// of the system's mathematics library (which is one ulp off the nearest
+// double now and then: the count is printed).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ namespace {
 
 using test::bits;
 using test::within_one_ulp;
+using test::within_relative;
 
 TEST(SineCosineExhaustive, EverySingleBelow2To31) {
   // One piece of work is 2^20 consecutive patterns of one sign.
@@ -40,13 +42,18 @@ TEST(SineCosineExhaustive, EverySingleBelow2To31) {
       const double sine = std::sin(static_cast<double>(x));
       const double cosine = std::cos(static_cast<double>(x));
       if (bits(sc.sine) != bits(sine) || bits(sc.cosine) != bits(cosine)) ++library_differs;
+      const SineCosine near = sine_cosine_near(x);
       if (bits(sc.sine) != bits(exact.sine) || bits(sc.cosine) != bits(exact.cosine) ||
-          !within_one_ulp(sc.sine, sine) || !within_one_ulp(sc.cosine, cosine)) {
+          !within_one_ulp(sc.sine, sine) || !within_one_ulp(sc.cosine, cosine) ||
+          !within_relative(near.sine, exact.sine, kNearSineCosineError) ||
+          !within_relative(near.cosine, exact.cosine, kNearSineCosineError)) {
         if (++failures <= 20) {
           char line[200];
           std::snprintf(line, sizeof line,
-                        "0x%08x: sine %a (exact %a, library %a), cosine %a (exact %a, library %a)",
-                        sign | b, sc.sine, exact.sine, sine, sc.cosine, exact.cosine, cosine);
+                        "0x%08x: sine %a (exact %a, library %a, near %a), cosine %a (exact %a, "
+                        "library %a, near %a)",
+                        sign | b, sc.sine, exact.sine, sine, near.sine, sc.cosine, exact.cosine,
+                        cosine, near.cosine);
           const std::lock_guard<std::mutex> lock(report_mutex);
           reports.emplace_back(line);
         }

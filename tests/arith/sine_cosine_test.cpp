@@ -19,6 +19,7 @@ namespace {
 
 using test::bits;
 using test::within_one_ulp;
+using test::within_relative;
 
 // The largest single below 2^31, the last angle the computation lets through.
 constexpr std::uint32_t kLastBits = 0x4EFFFFFF;
@@ -102,9 +103,9 @@ TEST(SineCosine, WithinOneUlpOfTheLibraryOnSinglesOfEveryRange) {
   EXPECT_EQ(failures, 0);
 }
 
-TEST(SineCosine, TheExactMethodGivesWhatTheFastOneDoes) {
-  // The exact method alone, on the sample and on singles near multiples of
-  // pi/2, where the reduction cancels the most.
+// The sample and singles near multiples of pi/2, where the reduction cancels
+// the most.
+std::vector<float> sample_and_near_half_pi_angles() {
   std::vector<float> angles = sample_angles();
   for (int q = 1; q < 2000000; q = q * 3 + 1) {
     const float near = static_cast<float>(q * 1.5707963267948966);
@@ -112,6 +113,11 @@ TEST(SineCosine, TheExactMethodGivesWhatTheFastOneDoes) {
       angles.push_back(std::bit_cast<float>(std::bit_cast<std::uint32_t>(near) + d));
     }
   }
+  return angles;
+}
+
+TEST(SineCosine, TheExactMethodGivesWhatTheFastOneDoes) {
+  const std::vector<float> angles = sample_and_near_half_pi_angles();
   int failures = 0;
   for (std::size_t i = 0; i < angles.size(); i += 7) {
     const float x = angles[i];
@@ -126,9 +132,24 @@ TEST(SineCosine, TheExactMethodGivesWhatTheFastOneDoes) {
   EXPECT_EQ(failures, 0);
 }
 
+TEST(SineCosine, TheNearValuesAreWithinTheirError) {
+  int failures = 0;
+  for (const float x : sample_and_near_half_pi_angles()) {
+    const SineCosine near = sine_cosine_near(x), nearest = sine_cosine(x);
+    if (!within_relative(near.sine, nearest.sine, kNearSineCosineError) ||
+        !within_relative(near.cosine, nearest.cosine, kNearSineCosineError)) {
+      if (++failures <= 5) {
+        ADD_FAILURE() << std::hexfloat << "angle " << x << ": near " << near.sine << ", "
+                      << near.cosine << "; nearest " << nearest.sine << ", " << nearest.cosine;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 TEST(SineCosine, ZerosAndTinyAnglesKeepTheirSign) {
   for (const float x : {0.0f, -0.0f, 1e-30f, -1e-30f, std::bit_cast<float>(0x80000001u)}) {
-    for (const SineCosine sc : {sine_cosine(x), sine_cosine_exact(x)}) {
+    for (const SineCosine sc : {sine_cosine(x), sine_cosine_exact(x), sine_cosine_near(x)}) {
       EXPECT_EQ(bits(sc.sine), bits(static_cast<double>(x)));
       EXPECT_EQ(sc.cosine, 1.0);
     }
