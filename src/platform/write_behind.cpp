@@ -9,7 +9,8 @@ namespace kelvor::platform {
 namespace {
 
 // The thread is woken once this many writes wait, or for a settle, so that it
-// is woken once per stretch of blocks and not once per block.
+// is woken once per stretch of blocks and not once per block; and a put that
+// found no room is woken once that many blocks are free again.
 constexpr unsigned kStretch = WriteBehind::kBlocks / 4;
 
 }  // namespace
@@ -71,7 +72,7 @@ void WriteBehind::write_blocks() {
       if (r.condition != Condition::kOk || r.count != sizes_[slot]) failed_ = true;
     }
     written_ = ++written;
-    room_.wake();
+    room_.wake_if([&] { return queued_ - written <= WriteBehind::kBlocks - kStretch; });
     settled_.wake_if([&] { return queued_ == written; });
   }
 }
