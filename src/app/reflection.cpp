@@ -34,12 +34,12 @@ bool convert_reflection_in_doubles(float z0, float m, float& angle, Impedance& z
   const auto re_exponent = (std::bit_cast<std::uint32_t>(gamma_re) >> 23) & 0xff;
   settled &= re_exponent - (127u - 28u) <= 28u + 51u || gamma_re == 0;
   const double re_1 = re + 1.0;
-  const float num_re = single_of(re_1 * zz, exact_product(re_1, z0), settled);
+  const float num_re = settled_single(re_1 * zz, settled, exact_product(re_1, z0));
   const float num_im = exact_single(zz * im, settled);
   const float den_re = exact_single(1.0 - re, settled);
   const double nr = num_re, ni = num_im, dr = den_re, di = -im;
   const double dr2 = dr * dr, di2 = di * di;
-  const float den_sq = single_of(dr2 + di2, exact_sum(dr2, di2), settled);
+  const float den_sq = settled_single(dr2 + di2, settled, exact_sum(dr2, di2));
   const double ds = den_sq;
   const float r = settled_single((nr * dr + ni * di) / ds, settled);
   const float x = settled_single((ni * dr - nr * di) / ds, settled);

@@ -510,17 +510,55 @@ bool fast_of(const Angle& a, SineCosine& out) {
 // sine and cosine, the terms of the series to r^6 / 6! and r^5 / 5! (the first
 // left out below 2^-74 and 2^-63 of r).  Near a zero of either the step is 0
 // or its cosine at least 2^-6.35, so what cancels is at most twice the
-// result: some 2^-51 of it at worst.
+// result.
+SineCosine near_of_step(double rh, double rl, double step_sine, double step_cosine) {
+  const double r2 = rh * rh;
+  const double cos_r_less_1 = r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720)));
+  const double sin_r = rh + (rl + rh * r2 * (-1.0 / 6 + r2 * (1.0 / 120)));
+  return {step_sine + (step_sine * cos_r_less_1 + step_cosine * sin_r),
+          step_cosine + (step_cosine * cos_r_less_1 - step_sine * sin_r)};
+}
+
 SineCosine near_of(const Angle& a) {
   unsigned step;
   const Double2 r = fast_reduced(a, step);
-  const double rh = r.hi, r2 = rh * rh;
-  const double cos_r_less_1 = r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720)));
-  const double sin_r = rh + (r.lo + rh * r2 * (-1.0 / 6 + r2 * (1.0 / 120)));
   const Step& t = kSteps[step & 127];
-  const double sine = t.sine + (t.sine * cos_r_less_1 + t.cosine * sin_r);
-  const double cosine = t.cosine + (t.cosine * cos_r_less_1 - t.sine * sin_r);
-  return placed(sine, cosine, step >> 7, false, a.negative);
+  const SineCosine sc = near_of_step(r.hi, r.lo, t.sine, t.cosine);
+  return placed(sc.sine, sc.cosine, step >> 7, false, a.negative);
+}
+
+// The sine and cosine of every step of the whole turn, i pi/256 for i below
+// 512, from those of the first quadrant: a signed angle reduced by steps of
+// pi/256 then needs no quadrant.
+struct TurnStep {
+  double sine, cosine;
+};
+struct Turn {
+  TurnStep steps[512];
+  constexpr Turn() : steps{} {
+    for (int i = 0; i < 512; ++i) {
+      const double s = kSteps[i % 128].sine, c = kSteps[i % 128].cosine;
+      switch (i / 128) {
+        case 0: steps[i] = {s, c}; break;
+        case 1: steps[i] = {c, -s}; break;
+        case 2: steps[i] = {-s, -c}; break;
+        default: steps[i] = {-c, s}; break;
+      }
+    }
+  }
+};
+constexpr Turn kTurn;
+
+// Below 2^9 the signed angle itself is reduced, as fast_reduced reduces its
+// magnitude: j and x - j pi/256 keep the angle's sign, and j mod 512 is the
+// step of the turn.
+SineCosine near_below_2_to_9(float angle) {
+  const double x = angle;
+  const double shifted = x * kStepsPerRadian + 0x1.8p52;
+  const double jj = shifted - 0x1.8p52;
+  const TurnStep& t = kTurn.steps[static_cast<unsigned>(std::bit_cast<u64>(shifted)) & 511];
+  const Double2 s = two_sum(x - jj * kStep1, -(jj * kStep2));
+  return near_of_step(s.hi, s.lo - jj * kStep3, t.sine, t.cosine);
 }
 
 // The exact method's reduction.
@@ -543,9 +581,11 @@ SineCosine sine_cosine(float angle) {
 }
 
 SineCosine sine_cosine_near(float angle) {
-  const Angle a = angle_of(angle);
-  if (a.magnitude_bits < 0x32000000) return {angle, 1.0};
-  return near_of(a);
+  const auto magnitude_bits = std::bit_cast<std::uint32_t>(angle) & 0x7FFFFFFF;
+  // As sine_cosine below 2^-27: the zeros keep their sign.
+  if (magnitude_bits < 0x32000000) return {angle, 1.0};
+  if (magnitude_bits < 0x44000000) return near_below_2_to_9(angle);
+  return near_of(angle_of(angle));
 }
 
 SineCosine sine_cosine_exact(float angle) {

@@ -93,7 +93,9 @@ TEST(ConvertReflection, TheDoublesGiveTheWorkedTableOrStepAside) {
     EXPECT_EQ(hex(bits(z.r)), hex(row.r));
     EXPECT_EQ(hex(bits(z.x)), hex(row.x));
   }
-  EXPECT_EQ(taken, 7);  // every row without a fault
+  // Every row without a fault but the tiny angle, whose squared denominator lies below the
+  // normal singles.
+  EXPECT_EQ(taken, 6);
 }
 
 // Both kinds where the machine has the coprocessor, the software kind alone

@@ -42,8 +42,8 @@ TEST(SettledSingle, TakesARoundingOnlyWhereNoNearValueRoundsOtherwise) {
       {"the smallest normal single", 0x1p-126, true, 0x1p-126f},
       {"just below it", std::nextafter(0x1p-126, 0.0), false, 0},
       {"a subnormal single", 0x1p-140, false, 0},
-      {"the largest single", FLT_MAX, true, FLT_MAX},
-      {"halfway above the largest", 0x1.ffffffp127, false, 0},
+      {"the largest binade", FLT_MAX, false, 0},
+      {"just below it", std::nextafter(0x1p127, 0.0), true, 0x1p127f},
       {"beyond the largest", 0x1p128, false, 0},
       {"an infinity", INFINITY, false, 0},
       {"a NaN", NAN, false, 0},
@@ -57,6 +57,34 @@ TEST(SettledSingle, TakesARoundingOnlyWhereNoNearValueRoundsOtherwise) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(single), std::bit_cast<std::uint32_t>(c.single));
     }
   }
+}
+
+TEST(SettledSingle, AnExactValueMayBeATie) {
+  bool settled = true;
+  EXPECT_EQ(settled_single(kHalfway, settled, true), 1.5f);  // to even
+  EXPECT_TRUE(settled);
+  settled_single(0x1p-140, settled, true);  // still a normal single only
+  EXPECT_FALSE(settled);
+}
+
+TEST(SettledSingle, AnExactSingleIsInDoubtOnlyWhereItOverflows) {
+  bool settled = true;
+  EXPECT_EQ(exact_single(0x1p-140, settled), 0x1p-140f);
+  EXPECT_EQ(exact_single(FLT_MAX, settled), FLT_MAX);
+  EXPECT_TRUE(settled);
+  exact_single(0x1.ffffffp127, settled);  // halfway above the largest single
+  EXPECT_FALSE(settled);
+}
+
+TEST(SettledSingle, ExactProductsAndSums) {
+  EXPECT_TRUE(exact_product(1.5, 3.0f));
+  EXPECT_TRUE(exact_product(1 + 0x1p-28, 1 + 0x1p-23f));   // 29 and 24 bits
+  EXPECT_FALSE(exact_product(1 + 0x1p-29, 1 + 0x1p-23f));  // 30 and 24
+  EXPECT_TRUE(exact_product(1 + 0x1p-51, 2.0f));  // 52 and 1
+  EXPECT_FALSE(exact_product(1 + 0x1p-52, 3.0f));
+  EXPECT_TRUE(exact_sum(1.0, 0x1p-52));
+  EXPECT_FALSE(exact_sum(1.0, 0x1p-53));
+  EXPECT_TRUE(exact_sum(0x1p-60, -0x1p-60));
 }
 
 TEST(SettledSingle, NeverSetsADoubtBack) {
