@@ -21,7 +21,10 @@ namespace kelvor {
 // the exact zero of the extended arithmetic, with its sign: the doubles
 // neither underflow to zero nor lose the sign of a zero where the extended
 // format keeps it.
-bool convert_reflection_in_doubles(float z0, float m, float& angle, Impedance& z) {
+namespace {
+
+// Inlined in both callers: the run's computation takes the doubles first.
+[[gnu::always_inline]] inline bool in_doubles(float z0, float m, float& angle, Impedance& z) {
   const float radians = static_cast<float>(static_cast<double>(angle) * kDegreeFactor);
   if (!(std::fabs(radians) < 2147483648.0f)) return false;
   const SineCosine sc = sine_cosine_near(radians);
@@ -49,9 +52,15 @@ bool convert_reflection_in_doubles(float z0, float m, float& angle, Impedance& z
   return true;
 }
 
+}  // namespace
+
+bool convert_reflection_in_doubles(float z0, float m, float& angle, Impedance& z) {
+  return in_doubles(z0, m, angle, z);
+}
+
 Impedance convert_reflection(float z0, float magnitude, float& angle) {
   Impedance z;
-  if (convert_reflection_in_doubles(z0, magnitude, angle, z)) return z;
+  if (in_doubles(z0, magnitude, angle, z)) return z;
 #if KELVOR_HAVE_X87
   if (arithmetic_kind() == ArithmeticKind::kCoprocessor)
     return convert_reflection_with<X87Arithmetic>(z0, magnitude, angle);
