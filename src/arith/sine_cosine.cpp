@@ -1,5 +1,7 @@
 #include "arith/sine_cosine.h"
 
+#include "arith/double_pair.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,12 +21,6 @@ namespace {
 using u64 = std::uint64_t;
 __extension__ typedef unsigned __int128 u128;
 __extension__ typedef __int128 i128;
-
-// A value as the unevaluated sum of two doubles.
-struct Double2 {
-  double hi;
-  double lo;
-};
 
 // The constants, from tools/gen_angle_constants.py.
 // 2/pi: 320 bits after the binary point, the most significant word first.
@@ -239,28 +235,6 @@ SineCosine exact_of(const Reduced& r) {
 }
 
 // --- The fast method: a table and short series in pairs of doubles ------------
-
-// Each step exact (Knuth's, Dekker's), then the usual pair arithmetic.
-Double2 two_sum(double a, double b) {
-  const double s = a + b, bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-Double2 fast_two_sum(double a, double b) {  // |a| >= |b|
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-constexpr Double2 split(double a) {  // hi has 26 bits at most, lo the rest
-  const double c = 134217729.0 * a;  // 2^27 + 1
-  const double hi = c - (c - a);
-  return {hi, a - hi};
-}
-// a b exactly, a and b given with their halves.
-Double2 two_product(double a, Double2 a_halves, double b, Double2 b_halves) {
-  const double p = a * b;
-  return {p, ((a_halves.hi * b_halves.hi - p) + a_halves.hi * b_halves.lo +
-              a_halves.lo * b_halves.hi) +
-                 a_halves.lo * b_halves.lo};
-}
 
 // The table: at each step i pi/256 of the first quadrant its sine and cosine
 // as pairs of doubles (from tools/gen_angle_constants.py), and the halves of

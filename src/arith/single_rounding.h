@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "arith/double_pair.h"
+
 namespace kelvor {
 
 // How far from v, in units of the last place of a double of v's binade, the
@@ -53,11 +55,7 @@ inline bool exact_product(double a, float b) {
   return std::countr_zero(a_bits) + std::countr_zero(b_bits) >= 24;
 }
 
-// Whether a + b is exact in a double: the rounding error of the sum, found
-// by Knuth's two-sum, is zero.
-inline bool exact_sum(double a, double b) {
-  const double s = a + b, bb = s - a;
-  return (a - (s - bb)) + (b - bb) == 0;
-}
+// Whether a + b is exact in a double: the rounding error of the sum is zero.
+inline bool exact_sum(double a, double b) { return two_sum(a, b).lo == 0; }
 
 }  // namespace kelvor

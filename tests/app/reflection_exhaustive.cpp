@@ -29,7 +29,7 @@ TEST(ReflectionExhaustive, EveryMagnitudeFromOneHalfToOne) {
   constexpr float kAngles[] = {-179.9f, -135.0f, -90.0f, -45.5f, -0.5f, 0.0f, 0.001f, 13.7f,
                                45.0f,   89.99f,  90.0f,  120.25f, 180.0f, 270.0f, 359.9f, 1000.0f};
   constexpr float kReferences[] = {50.0f, 75.0f, 1.0f, 0.3f};
-  constexpr std::uint32_t kFirst = 0x3F000000, kPieceBits = 16;  // 0.5
+  constexpr std::uint32_t kFirst = 0x3F000000, kPieceBits = 16;  // the pattern of 0.5
   constexpr std::uint32_t kPiecesPerPair = (1u << 23) >> kPieceBits;
   constexpr std::uint64_t kPairs = std::size(kAngles) * std::size(kReferences);
   std::atomic<std::uint64_t> left{0}, failures{0};
