@@ -58,14 +58,24 @@ bool convert_reflection_in_doubles(float z0, float m, float& angle, Impedance& z
   return in_doubles(z0, m, angle, z);
 }
 
-Impedance convert_reflection(float z0, float magnitude, float& angle) {
-  Impedance z;
-  if (in_doubles(z0, magnitude, angle, z)) return z;
+namespace {
+
+// The extended kinds, kept out of the line of the doubles: their frame and checks are not paid for
+// by the records that the doubles take.
+[[gnu::noinline]] Impedance convert_reflection_by_kind(float z0, float magnitude, float& angle) {
 #if KELVOR_HAVE_X87
   if (arithmetic_kind() == ArithmeticKind::kCoprocessor)
     return convert_reflection_with<X87Arithmetic>(z0, magnitude, angle);
 #endif
   return convert_reflection_with<SoftArithmetic>(z0, magnitude, angle);
+}
+
+}  // namespace
+
+Impedance convert_reflection(float z0, float magnitude, float& angle) {
+  Impedance z;
+  if (in_doubles(z0, magnitude, angle, z)) return z;
+  return convert_reflection_by_kind(z0, magnitude, angle);
 }
 
 }  // namespace kelvor
