@@ -321,7 +321,7 @@ TEST_P(JobControl, StoppedAtAQuestionAndBroughtBack) {
   ASSERT_TRUE(wait_until([&] { return process_state(pid) == 'S' && t.raw(); }, 5)) << t.stty();
   t.answer("out");
   ASSERT_TRUE(wait_until([&] { return process_state(pid) == 0; }, 10)) << t.screen();
-  t.answer("echo \"[exit $?]\"; stty -g > stty.after");
+  t.answer("s=$?; stty -g > stty.after; echo \"[exit $s]\"");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
   EXPECT_EQ(dir_.read("OUT"), kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n");
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
