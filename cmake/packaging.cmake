@@ -63,9 +63,12 @@ foreach(package ${KELVOR_PACKAGES})
   install(FILES README.md packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${docdir} COMPONENT ${package})
   install(FILES examples/SAMPLE.GAM DESTINATION ${docdir}/examples COMPONENT ${package})
-  # What lintian reports of the package that is not so, each with its reason.
-  install(FILES packaging/lintian-overrides/${package}
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${package})
+  # What lintian reports of the package that is not so, each with its reason,
+  # where it reports anything.
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides/${package})
+    install(FILES packaging/lintian-overrides/${package}
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${package})
+  endif()
 
   # A stripped install (cpack, cmake --install --strip) also drops the
   # compiler's notes, as Debian's own packages do.
