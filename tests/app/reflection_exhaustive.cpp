@@ -1,5 +1,5 @@
 // Every magnitude of a binade, 0.5 to 1 (2^23 singles), at angles of every
-// quadrant and at the multiples of 90 degrees, for two reference impedances:
+// quadrant and at the multiples of 90 degrees, for four reference impedances:
 // wherever the doubles take a record they give what the extended arithmetic
 // gives, without a fault, and they leave few to it.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/doubles_against_kind.h"
 #include "app/reflection.h"
 #include "arith/soft_arithmetic.h"
 #include "arith/x87_arithmetic.h"
@@ -22,8 +23,6 @@ using Extended = X87Arithmetic;
 #else
 using Extended = SoftArithmetic;
 #endif
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 TEST(ReflectionExhaustive, EveryMagnitudeFromOneHalfToOne) {
   constexpr float kAngles[] = {-179.9f, -135.0f, -90.0f, -45.5f, -0.5f, 0.0f, 0.001f, 13.7f,
@@ -40,20 +39,13 @@ TEST(ReflectionExhaustive, EveryMagnitudeFromOneHalfToOne) {
     const auto first = static_cast<std::uint32_t>(kFirst + ((piece % kPiecesPerPair) << kPieceBits));
     for (std::uint32_t b = first; b < first + (1u << kPieceBits); ++b) {
       const float m = std::bit_cast<float>(b);
-      float angle = degrees, reference_angle = degrees;
+      float angle = degrees;
       Impedance z{};
       if (!convert_reflection_in_doubles(z0, m, angle, z)) {
         ++left;
         continue;
       }
-      try {
-        const Impedance reference = convert_reflection_with<Extended>(z0, m, reference_angle);
-        if (bits(reference.r) == bits(z.r) && bits(reference.x) == bits(z.x) &&
-            bits(reference_angle) == bits(angle))
-          continue;
-      } catch (const FatalError&) {
-      }
-      if (++failures <= 10) {
+      if (!test::kind_agrees<Extended>(z0, m, degrees, angle, z) && ++failures <= 10) {
         std::printf("z0 %g, m %a, degrees %g: the doubles differ\n", z0, m, degrees);
       }
     }

@@ -4,9 +4,9 @@
 
 #include <bit>
 #include <cstdio>
-#include <optional>
 #include <random>
 
+#include "app/doubles_against_kind.h"
 #include "arith/soft_arithmetic.h"
 #include "arith/x87_arithmetic.h"
 
@@ -110,21 +110,6 @@ void in_each_kind(Body body) {
   set_arithmetic_kind(saved);
 }
 
-struct Outcome {
-  float angle;
-  std::optional<Impedance> z;  // empty after a fault
-};
-
-template <class A>
-Outcome by_kind(float z0, float m, float degrees) {
-  Outcome o{degrees, std::nullopt};
-  try {
-    o.z = convert_reflection_with<A>(z0, m, o.angle);
-  } catch (const FatalError&) {
-  }
-  return o;
-}
-
 // Wherever the doubles take a record, both kinds give the same angle and
 // impedance without a fault.  Returns how many the doubles left to the kinds.
 template <class Draw>
@@ -139,20 +124,13 @@ int compare_with_the_kinds(int count, Draw draw) {
       ++left;
       continue;
     }
-    std::vector<Outcome> kinds = {by_kind<SoftArithmetic>(z0, m, degrees)};
+    bool agree = test::kind_agrees<SoftArithmetic>(z0, m, degrees, angle, z);
 #if KELVOR_HAVE_X87
-    kinds.push_back(by_kind<X87Arithmetic>(z0, m, degrees));
+    agree = agree && test::kind_agrees<X87Arithmetic>(z0, m, degrees, angle, z);
 #endif
-    for (const Outcome& o : kinds) {
-      if (o.z && bits(o.angle) == bits(angle) && bits(o.z->r) == bits(z.r) &&
-          bits(o.z->x) == bits(z.x))
-        continue;
-      if (++failures <= 5) {
-        ADD_FAILURE() << std::hexfloat << "z0 " << z0 << " m " << m << " degrees " << degrees
-                      << ": doubles " << z.r << ", " << z.x << "; kind "
-                      << (o.z ? o.z->r : 0.0f) << ", " << (o.z ? o.z->x : 0.0f)
-                      << (o.z ? "" : " (fault)");
-      }
+    if (!agree && ++failures <= 5) {
+      ADD_FAILURE() << std::hexfloat << "z0 " << z0 << " m " << m << " degrees " << degrees
+                    << ": the doubles give " << z.r << ", " << z.x << ", a kind otherwise";
     }
   }
   EXPECT_EQ(failures, 0);
