@@ -399,6 +399,11 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
   if (size == 0) {
     off_t at = lseek(handle, 0, SEEK_CUR);
     if (at < 0) return {Condition::kOk, 0};
+    // A file that already ends there has nothing to cut away.  It is left uncut, because ext4
+    // writes out the whole of a file that was cut to nothing when it is closed.
+    struct stat st;
+    if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == at)
+      return {Condition::kOk, 0};
     while (ftruncate(handle, at) != 0) {
       if (errno == EINTR) continue;
       // A handle that cannot be cut (a device, a pipe) has nothing to cut away.
