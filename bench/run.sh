@@ -6,7 +6,7 @@
 #
 # Settings, from the environment:
 #   BENCH_RECORDS=1000000      records of the generated input (10000000 for the large run)
-#   BENCH_RUNS=5               runs of each end-to-end program, interleaved
+#   BENCH_RUNS=11              runs of each end-to-end program, interleaved
 #   BENCH_SMALL_RECORDS=201    records of the small file (a real sweep), run with piped answers
 #   BENCH_SMALL_RUNS=61        runs of each whole process on the small file and of the Enter-alone start
 #   BENCH_PAIR=0,1             the two processors of the two-processor rows (taskset -c)
@@ -22,7 +22,7 @@ build=${1:?usage: bench/run.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 source_dir=$(cd "$(dirname "$0")" && pwd)
 records=${BENCH_RECORDS:-1000000}
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-11}
 small_records=${BENCH_SMALL_RECORDS:-201}
 small_runs=${BENCH_SMALL_RUNS:-61}
 pair=${BENCH_PAIR:-0,1}
@@ -40,7 +40,8 @@ gen=$build/bench/kelvor_gen_input
 measure=$build/bench/kelvor_measure
 gamtool=$build/src/gamtool/gamtool
 first_floor=$build/bench/kelvor_first_floor
-for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure" "$first_floor"; do
+io_floor=$build/bench/kelvor_io_floor
+for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure" "$first_floor" "$io_floor"; do
   [[ -x $program ]] || { echo "bench: $program is missing; build with -DKELVOR_BENCH=ON" >&2; exit 1; }
 done
 
@@ -71,6 +72,7 @@ make_input 10000
 make_input 1000
 dir=$data/$records
 input_bytes=$(bytes_of "$dir/BENCH.GAM")
+input_blocks=$(( (input_bytes + 511) / 512 ))
 
 # 2. Micro-benchmarks; the console shows Google Benchmark's own table, the CSV feeds the summary.
 say ""
@@ -83,8 +85,9 @@ say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
 
 # 3. End to end, interleaved: each round runs every program once, starting one further along the list, so
 #    that a slow stretch of the machine falls on all of them alike.  Beside the copy floor, the floor of the
-#    thread that writes the table: its 512-byte writes alone, from /dev/zero.
-variants=(kelvor kelvor_no87 kelvor_single baseline kelvor_pair baseline_pair)
+#    thread that writes the table: its 512-byte writes alone, from /dev/zero; and the floor of kelvor on one
+#    thread: its 512-byte reads and writes alone, in their order.
+variants=(kelvor kelvor_no87 kelvor_single io_floor baseline kelvor_pair baseline_pair)
 # gamtool is built where cairo is installed.
 with_gamtool=0
 [[ -x $gamtool ]] && with_gamtool=1 && variants+=(gamtool)
@@ -111,6 +114,7 @@ run_variant() {
     floor) out=$("$measure" run --cwd "$dir" -- dd bs=512 if=BENCH.GAM of=COPY.TXT status=none) ;;
     write_floor) out=$("$measure" run --cwd "$dir" -- \
                          dd bs=512 count="$table_blocks" if=/dev/zero of=WRITES.TXT status=none) ;;
+    io_floor) out=$("$measure" run --cwd "$dir" -- "$io_floor" BENCH.GAM WRITES.TXT "$table_blocks") ;;
   esac
   read -r ns kib status <<< "$out"
   if [[ $status != 0 ]]; then
@@ -118,10 +122,10 @@ run_variant() {
     exit 1
   fi
   local table=$dir/OUT.TXT
-  case $v in gamtool) table=$dir/GAMTOOL.TXT ;; baseline*) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; write_floor) table=$dir/WRITES.TXT ;; esac
+  case $v in gamtool) table=$dir/GAMTOOL.TXT ;; baseline*) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; *_floor) table=$dir/WRITES.TXT ;; esac
   if [[ $v == floor ]]; then
     [[ $(bytes_of "$table") == "$input_bytes" ]] || { say "bench: the copy is incomplete"; exit 1; }
-  elif [[ $v == write_floor ]]; then
+  elif [[ $v == *_floor ]]; then
     [[ $(bytes_of "$table") == $((table_blocks * 512)) ]] || { say "bench: the writes are incomplete"; exit 1; }
   elif [[ $(wc -l < "$table") != $((records + 2)) ]]; then
     say "bench: $v wrote $(wc -l < "$table") lines, not $((records + 2))"
@@ -366,6 +370,7 @@ label_of() {
     awk) echo "awk script" ;;
     floor) echo "floor: dd bs=512 copy" ;;
     write_floor) echo "the table's writes alone: dd" ;;
+    io_floor) echo "one thread's reads and writes" ;;
   esac
 }
 for v in "${variants[@]}"; do
@@ -392,6 +397,12 @@ ratio_row "$small_records records, piped / naive C++" small_kelvor small_baselin
 ratio_row "Enter alone / /bin/true" enter true 1.3 "$small_runs"
 ratio_row "kelvor / naive C++" kelvor baseline 0.8
 ratio_row "kelvor one thread / naive C++" kelvor_single baseline 0.9
+r=$(ratio_of io_floor baseline)
+row "  its reads and writes alone / naive" "$(printf '%.2f' "$r")" "" \
+  "(the least one thread can take: $input_blocks blocks read, $table_blocks written)"
+work=$(awk -v k="$(median_of kelvor_single)" -v f="$(median_of io_floor)" -v n="$records" \
+  'BEGIN { printf "%.0f ns", (k - f) / n }')
+row "  one thread beyond them, per record" "$work" "" "(the scans, the computation and the texts)"
 ratio_row "two processors: kelvor / naive C++" kelvor_pair baseline_pair 0.6
 ratio_row "kelvor / floor" kelvor floor 0.7
 r=$(ratio_of write_floor floor)
