@@ -11,4 +11,9 @@ unsigned table_threads(const RunOptions& options) {
   return processors < 3 ? processors + 1 : 4;
 }
 
+bool reads_ahead(const RunOptions& options) {
+  if (!options.read_ahead) return false;
+  return options.threads != RunOptions::kThreadsByProcessors || platform::usable_processors() > 2;
+}
+
 }  // namespace kelvor

@@ -13,8 +13,8 @@ struct RunOptions {
   // table is large enough to want them (table_threads).
   static constexpr unsigned kThreadsByProcessors = 0;
   unsigned threads = 1;
-  // Whether the input is read ahead on a thread of its own while the table
-  // is converted ahead.
+  // Whether the input may be read ahead on a thread of its own while the
+  // table is converted ahead (reads_ahead).
   bool read_ahead = false;
   // The input the helper threads need before they gain more than it costs to
   // start them (they break even near 110 KB of typical records): below this
@@ -29,5 +29,11 @@ struct RunOptions {
 // and three converters keep up with the run's own thread and the one writing
 // the table.
 unsigned table_threads(const RunOptions& options);
+
+// Whether the input is read ahead: as the options say, except that threads
+// left to the processors read ahead only on more than two.  On two, the
+// reading thread would be a fifth on them, and its hand-over of every block
+// costs the run more than the reads it takes away.
+bool reads_ahead(const RunOptions& options);
 
 }  // namespace kelvor

@@ -142,7 +142,7 @@ bool convert_table_ahead(Channel& input, Channel& output, float z0, const RunOpt
   } catch (const std::exception&) {
     return false;  // no threads or no memory for them: the run converts on its own
   }
-  if (options.read_ahead) read_channel_ahead(input);
+  if (reads_ahead(options)) read_channel_ahead(input);
   convert_ahead(input, output, z0, *workers);
   return true;
 }
