@@ -44,23 +44,39 @@ std::size_t number_record_line(float a, float b, float c, char* out) {
   return number_format_detail::put_field_line(a, b, c, out);
 }
 
-void write_number_record(unsigned channel, float a, float b, float c) {
-  Channel* const out = channel == 0 ? nullptr : &find_channel(channel);
-  // A file channel without a line width takes the line into its buffer as
-  // write_record's one piece would: a full buffer is written out only when
-  // more is to come.  The line is shorter than the buffer.
-  if (out == nullptr || out->mode != kOutputMode || out->device != kFileChannel ||
-      out->char_device || out->line_width != 255 || out->buffer_size <= kNumberLineBytes) {
+namespace {
+
+// A file channel without a line width takes the line into its buffer as
+// write_record's one piece would: a full buffer is written out only when more
+// is to come.  The line is shorter than the buffer.
+bool takes_number_lines(const Channel* out) {
+  return out != nullptr && out->mode == kOutputMode && out->device == kFileChannel &&
+         !out->char_device && out->line_width == 255 && out->buffer_size > kNumberLineBytes;
+}
+
+// The line of a record where it does not fit in what is left of the buffer,
+// or where the channel does not take it whole.  Out of line, so that the
+// line of every other record goes straight into the buffer without a frame.
+[[gnu::noinline]] void write_number_record_piecewise(Channel* out, unsigned channel, float a,
+                                                     float b, float c) {
+  if (!takes_number_lines(out)) {
     write_record(channel, {a, b, c});
-    return;
-  }
-  if (std::size_t{out->buffer_size} - out->position >= kNumberLineBytes) {
-    char* const free = reinterpret_cast<char*>(out->buffer.get()) + out->position;
-    out->position = static_cast<std::uint16_t>(out->position + number_record_line(a, b, c, free));
     return;
   }
   char line[kNumberLineBytes];
   write_channel_bytes(*out, std::string_view(line, number_record_line(a, b, c, line)));
+}
+
+}  // namespace
+
+void write_number_record(unsigned channel, float a, float b, float c) {
+  Channel* const out = channel == 0 ? nullptr : &find_channel(channel);
+  if (takes_number_lines(out) && std::size_t{out->buffer_size} - out->position >= kNumberLineBytes) {
+    char* const free = reinterpret_cast<char*>(out->buffer.get()) + out->position;
+    out->position = static_cast<std::uint16_t>(out->position + number_record_line(a, b, c, free));
+    return;
+  }
+  write_number_record_piecewise(out, channel, a, b, c);
 }
 
 void write_line_end(unsigned channel) {
