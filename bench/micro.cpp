@@ -211,7 +211,7 @@ Channel memory_channel(const std::string& text) {
   channel.mode = kInputMode;
   channel.buffer_size = static_cast<std::uint16_t>(text.size());
   channel.bytes_in_buffer = channel.buffer_size;
-  channel.buffer = std::make_unique<unsigned char[]>(text.size());
+  channel.buffer = std::make_unique<unsigned char[]>(text.size() + kChannelBufferSlack);
   std::memcpy(channel.buffer.get(), text.data(), text.size());
   return channel;
 }

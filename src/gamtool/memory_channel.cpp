@@ -51,7 +51,7 @@ MemoryChannel::MemoryChannel(std::string_view bytes) {
   channel_.device = kelvor::kFileChannel;
   channel_.regular_file = true;
   channel_.buffer_size = 512;
-  channel_.buffer.reset(new unsigned char[channel_.buffer_size]);
+  channel_.buffer.reset(new unsigned char[channel_.buffer_size + kelvor::kChannelBufferSlack]());
 }
 
 MemoryChannel::~MemoryChannel() { ::close(channel_.handle); }

@@ -236,7 +236,7 @@ void open_file_or_device(std::string_view name, std::uint16_t number, std::int16
   std::unique_ptr<Channel> channel(new (std::nothrow) Channel);
   std::uint16_t size = record_length == -1 ? 512 : static_cast<std::uint16_t>(record_length);
   if (f.char_device) size = 1;
-  if (channel) channel->buffer.reset(new (std::nothrow) unsigned char[size]);
+  if (channel) channel->buffer.reset(new (std::nothrow) unsigned char[size + kChannelBufferSlack]());
   if (!channel || !channel->buffer) {
     platform::close_handle(f.handle);
     raise_error(kOutOfMemory);

@@ -2,6 +2,7 @@
 // file channel and closing.  Channel 0, the console, is not in the table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ enum DeviceNumber : std::int8_t {
   kPipeDevice = -10,
 };
 
+// The bytes after the end of a channel's buffer that are there to be read, 0 and never written:
+// a field text that ends near the end of the buffer is loaded as a whole word.
+inline constexpr std::size_t kChannelBufferSlack = 8;
+
 struct Channel {
   std::uint8_t number = 0;
   std::uint8_t mode = 0;
@@ -45,7 +50,7 @@ struct Channel {
   std::uint16_t bytes_in_buffer = 0;
   std::uint16_t position = 0;  // input: next byte; output: bytes waiting
   std::uint8_t column = 0;
-  std::unique_ptr<unsigned char[]> buffer;
+  std::unique_ptr<unsigned char[]> buffer;  // buffer_size bytes, then kChannelBufferSlack
   std::string full_path;
   std::uint64_t file_device = 0, file_inode = 0;
   std::uint32_t order = 0;  // opening order: close_all_channels closes the first first

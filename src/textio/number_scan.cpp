@@ -17,7 +17,7 @@ bool scan_short_plain(std::span<const std::string_view> texts, float* values) {
   // and in line, with no call for each.
   const auto scan = [&](std::size_t k) __attribute__((always_inline)) {
     ScanResult result{};
-    const unsigned taken = scan_detail::scan_short(texts[k], result) ? 1 : 0;
+    const unsigned taken = scan_detail::scan_short<true>(texts[k], result) ? 1 : 0;
     values[k] = result.value;
     return taken;
   };

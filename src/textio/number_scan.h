@@ -43,6 +43,8 @@ ScanResult scan_single(std::string_view text);
 // and each text goes to scan_single (values[] then holds nothing of use).  Never raises.  All of
 // them are scanned in one piece, so that the work of each overlaps that of the others.
 // requires values has room for texts.size() singles
+// requires each text lies in an input channel's buffer, or has as many readable bytes after it
+//          (kChannelBufferSlack in textio/channels.h)
 bool scan_short_plain(std::span<const std::string_view> texts, float* values);
 
 // The same with an explicit kind, for tests: Arith is X87Arithmetic or SoftArithmetic.  Defined in

@@ -501,13 +501,22 @@ inline constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
   return byte(0) | byte(n >> 1) | byte(n - 1);
 }
 
+// With kWholeWord the 8 bytes from the text's start are loaded at once and those after it masked
+// away, which needs them readable: the text lies in a channel buffer (kChannelBufferSlack).
+template <bool kWholeWord = false>
 [[gnu::always_inline]] inline bool scan_short(std::string_view text, ScanResult& result) {
   if constexpr (!kDirectDivision || std::endian::native != std::endian::little) {
     return false;
   } else {
     const std::size_t n = text.size();
     if (n - 1 >= kShortMaxLength) return false;  // 1 to 8 bytes
-    std::uint64_t w = load_short(text.data(), n);
+    std::uint64_t w;
+    if constexpr (kWholeWord) {
+      std::memcpy(&w, text.data(), 8);
+      w &= kLowBytes[n];
+    } else {
+      w = load_short(text.data(), n);
+    }
     // Step 1: A sign in byte 0 is shifted out; m bytes remain, the bytes above them 0.
     const unsigned first = static_cast<unsigned>(w & 0xff);
     const bool negative = first == '-';

@@ -158,7 +158,7 @@ struct FileChannel {
     channel.handle = fileno(file);
     channel.char_device = char_device;
     channel.buffer_size = buffer_size;
-    channel.buffer = std::make_unique<unsigned char[]>(buffer_size);
+    channel.buffer = std::make_unique<unsigned char[]>(buffer_size + kChannelBufferSlack);
   }
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
@@ -297,7 +297,7 @@ Channel buffer_channel(std::string_view bytes, bool char_device) {
   channel.char_device = char_device;
   channel.buffer_size = static_cast<std::uint16_t>(bytes.size());
   channel.bytes_in_buffer = channel.buffer_size;
-  channel.buffer = std::make_unique<unsigned char[]>(bytes.size());
+  channel.buffer = std::make_unique<unsigned char[]>(bytes.size() + kChannelBufferSlack);
   std::copy(bytes.begin(), bytes.end(), channel.buffer.get());
   return channel;
 }

@@ -815,17 +815,20 @@ TYPED_TEST(ScanSingle, TheShortPathAgreesWithTheGeneralReading) {
 }
 
 // The fields of a record scanned in one piece: true exactly when every text takes the short path,
-// and then the values of scan_single.
+// and then the values of scan_single.  Each text lies as in a channel buffer, followed by bytes
+// that would change its value if they were taken in: digits, a point.
 TEST(ScanShortPlain, IsTheShortPathOfEveryTextOrNothing) {
   const std::string texts[] = {"14.2", "-45", ".5", "0", "-",         "12345678", "123456789",
                                "1E5",  " 5",  "9.", "",  "-.0000001", "+7.25",    "1..2"};
   constexpr std::size_t kTexts = std::size(texts);
+  std::string laid[kTexts];
+  for (std::size_t t = 0; t < kTexts; ++t) laid[t] = texts[t] + "7.77777777777777";
   for (std::size_t count = 1; count <= 4; ++count) {
     for (std::size_t code = 0; code < 4000; ++code) {
       std::string_view fields[4];
       bool all_short = true;
       for (std::size_t k = 0, c = code * 2654435761u; k < count; ++k, c /= kTexts) {
-        fields[k] = texts[c % kTexts];
+        fields[k] = std::string_view(laid[c % kTexts]).substr(0, texts[c % kTexts].size());
         ScanResult r{};
         all_short = scan_detail::scan_short(fields[k], r) && all_short;
       }
