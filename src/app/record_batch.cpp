@@ -11,11 +11,15 @@ void convert_batch(RecordBatch& batch, float z0) {
   SpeculativeWork ahead;
   for (std::size_t i = 0; i < batch.count; ++i) {
     try {
-      const float frequency = scan_single(batch.field(i, 0)).value;
-      const float magnitude = scan_single(batch.field(i, 1)).value;
-      float angle = scan_single(batch.field(i, 2)).value;
-      const Impedance z = convert_reflection(z0, magnitude, angle);
-      batch.set_line(i, frequency, z.r, z.x);
+      const std::string_view texts[RecordBatch::kFields] = {batch.field(i, 0), batch.field(i, 1),
+                                                            batch.field(i, 2)};
+      float values[RecordBatch::kFields];
+      if (!scan_short_plain(texts, values)) {
+        for (unsigned k = 0; k < RecordBatch::kFields; ++k) values[k] = scan_single(texts[k]).value;
+      }
+      float angle = values[2];
+      const Impedance z = convert_reflection(z0, values[1], angle);
+      batch.set_line(i, values[0], z.r, z.x);
     } catch (const SpeculativeFault&) {
       reset_floating_point();
       batch.converted = i;

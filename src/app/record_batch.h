@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "textio/channels.h"
 #include "textio/field_input.h"
 #include "textio/print.h"
 
@@ -40,6 +41,7 @@ struct RecordBatch {
     const std::size_t size =
         static_cast<std::size_t>(fields[kFields - 1].data() - from) + fields[kFields - 1].size();
     std::memcpy(bytes_ + text_used_, from, size);
+    std::memset(bytes_ + text_used_ + size, 0, kChannelBufferSlack);
     for (unsigned k = 0; k < kFields; ++k) {
       texts_[count][k] = {static_cast<std::uint16_t>(
                               text_used_ + static_cast<std::size_t>(fields[k].data() - from)),
@@ -53,13 +55,15 @@ struct RecordBatch {
     s.start = static_cast<std::uint16_t>(text_used_);
     s.size = static_cast<std::uint8_t>(text.size());
     std::memcpy(bytes_ + text_used_, text.data(), text.size());
+    std::memset(bytes_ + text_used_ + text.size(), 0, kChannelBufferSlack);
     text_used_ += text.size();
     if (++fields_read == kFields) {
       fields_read = 0;
       ++count;
     }
   }
-  // Field k of record i; i == count names the record being read.
+  // Field k of record i; i == count names the record being read.  As a text
+  // of a channel buffer, it has kChannelBufferSlack readable bytes after it.
   std::string_view field(std::size_t i, unsigned k) const {
     return {bytes_ + texts_[i][k].start, texts_[i][k].size};
   }
@@ -86,7 +90,7 @@ struct RecordBatch {
   // The texts and the lines, both held compactly: the pages that typical
   // short texts leave untouched are never made resident.
   Span texts_[kRecords + 1][kFields];
-  char bytes_[kTextBytes];
+  char bytes_[kTextBytes + kChannelBufferSlack];
   std::uint16_t line_end_[kRecords];
   char lines_[kRecords * kNumberLineBytes];
 };
