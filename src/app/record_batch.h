@@ -41,7 +41,7 @@ struct RecordBatch {
     const std::size_t size =
         static_cast<std::size_t>(fields[kFields - 1].data() - from) + fields[kFields - 1].size();
     std::memcpy(bytes_ + text_used_, from, size);
-    std::memset(bytes_ + text_used_ + size, 0, kChannelBufferSlack);
+    std::memset(bytes_ + text_used_ + size, 0, kTextReadSlack);
     for (unsigned k = 0; k < kFields; ++k) {
       texts_[count][k] = {static_cast<std::uint16_t>(
                               text_used_ + static_cast<std::size_t>(fields[k].data() - from)),
@@ -55,7 +55,7 @@ struct RecordBatch {
     s.start = static_cast<std::uint16_t>(text_used_);
     s.size = static_cast<std::uint8_t>(text.size());
     std::memcpy(bytes_ + text_used_, text.data(), text.size());
-    std::memset(bytes_ + text_used_ + text.size(), 0, kChannelBufferSlack);
+    std::memset(bytes_ + text_used_ + text.size(), 0, kTextReadSlack);
     text_used_ += text.size();
     if (++fields_read == kFields) {
       fields_read = 0;
@@ -63,7 +63,7 @@ struct RecordBatch {
     }
   }
   // Field k of record i; i == count names the record being read.  As a text
-  // of a channel buffer, it has kChannelBufferSlack readable bytes after it.
+  // of a channel buffer, it has kTextReadSlack readable bytes after it.
   std::string_view field(std::size_t i, unsigned k) const {
     return {bytes_ + texts_[i][k].start, texts_[i][k].size};
   }
@@ -90,7 +90,7 @@ struct RecordBatch {
   // The texts and the lines, both held compactly: the pages that typical
   // short texts leave untouched are never made resident.
   Span texts_[kRecords + 1][kFields];
-  char bytes_[kTextBytes + kChannelBufferSlack];
+  char bytes_[kTextBytes + kTextReadSlack];
   std::uint16_t line_end_[kRecords];
   char lines_[kRecords * kNumberLineBytes];
 };

@@ -30,9 +30,14 @@ enum DeviceNumber : std::int8_t {
   kPipeDevice = -10,
 };
 
-// The bytes after the end of a channel's buffer that are there to be read, 0 and never written:
-// a field text that ends near the end of the buffer is loaded as a whole word.
-inline constexpr std::size_t kChannelBufferSlack = 8;
+// The bytes that may be read after a field text of an input buffer: a text that ends near the end
+// of the buffer is loaded as a whole word.
+inline constexpr std::size_t kTextReadSlack = 8;
+// The room after the end of a channel's buffer, allocated with it: on input 0 bytes that are there
+// to be read, never written (kTextReadSlack of them are); on output the room that a table line
+// made in place may run on into (write_number_record).
+inline constexpr std::size_t kChannelBufferSlack = 48;
+static_assert(kTextReadSlack <= kChannelBufferSlack);
 
 struct Channel {
   std::uint8_t number = 0;

@@ -44,7 +44,7 @@ ScanResult scan_single(std::string_view text);
 // them are scanned in one piece, so that the work of each overlaps that of the others.
 // requires values has room for texts.size() singles
 // requires each text lies in an input channel's buffer, or has as many readable bytes after it
-//          (kChannelBufferSlack in textio/channels.h)
+//          (kTextReadSlack in textio/channels.h)
 bool scan_short_plain(std::span<const std::string_view> texts, float* values);
 
 // The same with an explicit kind, for tests: Arith is X87Arithmetic or SoftArithmetic.  Defined in

@@ -502,7 +502,7 @@ inline constexpr std::array<std::uint64_t, 9> kLowBytes = [] {
 }
 
 // With kWholeWord the 8 bytes from the text's start are loaded at once and those after it masked
-// away, which needs them readable: the text lies in a channel buffer (kChannelBufferSlack).
+// away, which needs them readable: the text lies in a channel buffer (kTextReadSlack).
 template <bool kWholeWord = false>
 [[gnu::always_inline]] inline bool scan_short(std::string_view text, ScanResult& result) {
   if constexpr (!kDirectDivision || std::endian::native != std::endian::little) {

@@ -54,29 +54,49 @@ bool takes_number_lines(const Channel* out) {
          !out->char_device && out->line_width == 255 && out->buffer_size > kNumberLineBytes;
 }
 
-// The line of a record where it does not fit in what is left of the buffer,
-// or where the channel does not take it whole.  Out of line, so that the
-// line of every other record goes straight into the buffer without a frame.
-[[gnu::noinline]] void write_number_record_piecewise(Channel* out, unsigned channel, float a,
+static_assert(kNumberLineBytes <= kChannelBufferSlack);
+
+// A line that ran on past the end of the buffer into the room after it: the
+// full buffer goes out, and what ran on starts the next.
+[[gnu::noinline]] void carry_over(Channel& out, std::size_t end) {
+  out.position = out.buffer_size;
+  flush_channel(out);
+  unsigned char* const buffer = out.buffer.get();
+  std::memcpy(buffer, buffer + out.buffer_size, end - out.buffer_size);
+  out.position = static_cast<std::uint16_t>(end - out.buffer_size);
+}
+
+// The line of a record where the channel does not take it whole, or where its
+// buffer is full, which goes out before a byte more comes.
+[[gnu::noinline]] void write_number_record_otherwise(Channel* out, unsigned channel, float a,
                                                      float b, float c) {
   if (!takes_number_lines(out)) {
     write_record(channel, {a, b, c});
     return;
   }
-  char line[kNumberLineBytes];
-  write_channel_bytes(*out, std::string_view(line, number_record_line(a, b, c, line)));
+  flush_channel(*out);
+  out->position = static_cast<std::uint16_t>(
+      number_record_line(a, b, c, reinterpret_cast<char*>(out->buffer.get())));
 }
 
 }  // namespace
 
+// The line is made where it goes, and may run on into the room after the
+// buffer.
 void write_number_record(unsigned channel, float a, float b, float c) {
   Channel* const out = channel == 0 ? nullptr : &find_channel(channel);
-  if (takes_number_lines(out) && std::size_t{out->buffer_size} - out->position >= kNumberLineBytes) {
-    char* const free = reinterpret_cast<char*>(out->buffer.get()) + out->position;
-    out->position = static_cast<std::uint16_t>(out->position + number_record_line(a, b, c, free));
+  if (takes_number_lines(out) && out->position < out->buffer_size) {
+    const std::size_t end =
+        out->position +
+        number_record_line(a, b, c, reinterpret_cast<char*>(out->buffer.get()) + out->position);
+    if (end > out->buffer_size) [[unlikely]] {
+      carry_over(*out, end);
+      return;
+    }
+    out->position = static_cast<std::uint16_t>(end);
     return;
   }
-  write_number_record_piecewise(out, channel, a, b, c);
+  write_number_record_otherwise(out, channel, a, b, c);
 }
 
 void write_line_end(unsigned channel) {

@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "e2e/run_kelvor.h"
@@ -121,25 +122,33 @@ TEST(NumberRecordLine, IsTheNumberTextsWithoutTheirBlanks) {
 }
 
 // The line formatted straight into the buffer, against write_record's piece:
-// the same bytes, written out in the same blocks, whatever room is left.
+// the same bytes, written out in the same blocks, whatever room is left; the
+// tables start after 0 to 42 other bytes, so that lines end at every place
+// near the end of a block, the last byte of it among them.
 TEST_F(FileChannel, NumberRecordsAreWriteRecordsBytesAndBlocks) {
-  open_channel("REF.TXT", 3, -1, kOutputMode);
   const float values[] = {14.2f,          -0.0f, 1E-10f,         12345678.0f,
                           -1.401298E-45f, 0.5f,  3.4028235E+38f, -7.0f};
-  std::size_t records = 0;
-  for (int i = 0; i < 97; ++i) {
-    const float a = values[i % 8], b = values[(i + 3) % 8] * static_cast<float>(i),
-                c = values[(i * 5) % 8];
-    write_number_record(2, a, b, c);
-    write_record(3, {a, b, c});
-    ++records;
-    // Every block written out so far is whole, and the two files hold as many.
-    EXPECT_EQ(dir_.read("OUT.TXT"), dir_.read("REF.TXT")) << "after record " << records;
-    EXPECT_EQ(dir_.read("OUT.TXT").size() % 512, 0u);
-  }
   close_all_channels();
-  EXPECT_EQ(dir_.read("OUT.TXT"), dir_.read("REF.TXT"));
-  EXPECT_GT(dir_.read("OUT.TXT").size(), 3 * 512u);
+  for (std::size_t before = 0; before < kNumberLineBytes; ++before) {
+    std::filesystem::remove(dir_.path() / "OUT.TXT");
+    std::filesystem::remove(dir_.path() / "REF.TXT");
+    open_channel("OUT.TXT", 2, -1, kOutputMode);
+    open_channel("REF.TXT", 3, -1, kOutputMode);
+    write_channel_bytes(find_channel(2), std::string(before, 'x'));
+    write_channel_bytes(find_channel(3), std::string(before, 'x'));
+    for (int i = 0; i < 97; ++i) {
+      const float a = values[i % 8], b = values[(i + 3) % 8] * static_cast<float>(i),
+                  c = values[(i * 5) % 8];
+      write_number_record(2, a, b, c);
+      write_record(3, {a, b, c});
+      // Every block written out so far is whole, and the two files hold as many.
+      ASSERT_EQ(dir_.read("OUT.TXT"), dir_.read("REF.TXT")) << before << ", record " << i;
+      ASSERT_EQ(dir_.read("OUT.TXT").size() % 512, 0u);
+    }
+    close_all_channels();
+    ASSERT_EQ(dir_.read("OUT.TXT"), dir_.read("REF.TXT")) << before;
+    EXPECT_GT(dir_.read("OUT.TXT").size(), 3 * 512u);
+  }
 }
 
 TEST_F(FileChannel, NumberRecordOnTheConsoleIsWriteRecords) {
