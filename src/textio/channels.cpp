@@ -375,6 +375,14 @@ void fill_buffer(Channel& channel, const unsigned char* bytes, std::size_t size,
 
 }  // namespace
 
+void channel_detail::carry_over(Channel& channel, std::size_t end) {
+  channel.position = channel.buffer_size;
+  flush_channel(channel);
+  unsigned char* const buffer = channel.buffer.get();
+  std::memcpy(buffer, buffer + channel.buffer_size, end - channel.buffer_size);
+  channel.position = static_cast<std::uint16_t>(end - channel.buffer_size);
+}
+
 void write_channel_bytes(Channel& channel, std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t size = text.size();

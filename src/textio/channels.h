@@ -35,7 +35,7 @@ enum DeviceNumber : std::int8_t {
 inline constexpr std::size_t kTextReadSlack = 8;
 // The room after the end of a channel's buffer, allocated with it: on input 0 bytes that are there
 // to be read, never written (kTextReadSlack of them are); on output the room that a table line
-// made in place may run on into (write_number_record).
+// made in place may run on into (piece_room).
 inline constexpr std::size_t kChannelBufferSlack = 48;
 static_assert(kTextReadSlack <= kChannelBufferSlack);
 
@@ -140,6 +140,29 @@ void close_all_channels();
 // The byte sink of an output channel: appends the bytes to its buffer,
 // writing out a full buffer first (device channels write through at once).
 void write_channel_bytes(Channel& channel, std::string_view bytes);
+
+namespace channel_detail {
+void carry_over(Channel& channel, std::size_t end);
+}  // namespace channel_detail
+
+// A piece of at most kChannelBufferSlack bytes made in place in the buffer of
+// an output file channel that is not a character device, with the same bytes
+// and write-outs as write_channel_bytes of it: piece_room gives where it goes,
+// a full buffer written out first, and piece_made takes its size.  A piece
+// that ran on past the end of the buffer, into the room after it, has the
+// full buffer written out, and what ran on starts the next.
+inline char* piece_room(Channel& channel) {
+  if (channel.position == channel.buffer_size) flush_channel(channel);
+  return reinterpret_cast<char*>(channel.buffer.get()) + channel.position;
+}
+inline void piece_made(Channel& channel, std::size_t size) {
+  const std::size_t end = channel.position + size;
+  if (end > channel.buffer_size) [[unlikely]] {
+    channel_detail::carry_over(channel, end);
+    return;
+  }
+  channel.position = static_cast<std::uint16_t>(end);
+}
 
 // The line end of an output channel: CR LF, or CR alone for the screen and
 // serial devices.  Flushes a character-device file channel.

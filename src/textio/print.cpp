@@ -56,47 +56,20 @@ bool takes_number_lines(const Channel* out) {
 
 static_assert(kNumberLineBytes <= kChannelBufferSlack);
 
-// A line that ran on past the end of the buffer into the room after it: the
-// full buffer goes out, and what ran on starts the next.
-[[gnu::noinline]] void carry_over(Channel& out, std::size_t end) {
-  out.position = out.buffer_size;
-  flush_channel(out);
-  unsigned char* const buffer = out.buffer.get();
-  std::memcpy(buffer, buffer + out.buffer_size, end - out.buffer_size);
-  out.position = static_cast<std::uint16_t>(end - out.buffer_size);
-}
-
-// The line of a record where the channel does not take it whole, or where its
-// buffer is full, which goes out before a byte more comes.
-[[gnu::noinline]] void write_number_record_otherwise(Channel* out, unsigned channel, float a,
-                                                     float b, float c) {
-  if (!takes_number_lines(out)) {
-    write_record(channel, {a, b, c});
-    return;
-  }
-  flush_channel(*out);
-  out->position = static_cast<std::uint16_t>(
-      number_record_line(a, b, c, reinterpret_cast<char*>(out->buffer.get())));
+// Out of line, so that the line made in place pays for no frame of it.
+[[gnu::noinline]] void write_number_record_whole(unsigned channel, float a, float b, float c) {
+  write_record(channel, {a, b, c});
 }
 
 }  // namespace
 
-// The line is made where it goes, and may run on into the room after the
-// buffer.
 void write_number_record(unsigned channel, float a, float b, float c) {
   Channel* const out = channel == 0 ? nullptr : &find_channel(channel);
-  if (takes_number_lines(out) && out->position < out->buffer_size) {
-    const std::size_t end =
-        out->position +
-        number_record_line(a, b, c, reinterpret_cast<char*>(out->buffer.get()) + out->position);
-    if (end > out->buffer_size) [[unlikely]] {
-      carry_over(*out, end);
-      return;
-    }
-    out->position = static_cast<std::uint16_t>(end);
+  if (!takes_number_lines(out)) {
+    write_number_record_whole(channel, a, b, c);
     return;
   }
-  write_number_record_otherwise(out, channel, a, b, c);
+  piece_made(*out, number_record_line(a, b, c, piece_room(*out)));
 }
 
 void write_line_end(unsigned channel) {
