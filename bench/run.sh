@@ -393,6 +393,9 @@ ratio_row() {  # label, a, b, target[, rounds]
   r=$(ratio_of "$2" "$3" "${5:-$runs}")
   row "$1" "$(printf '%.2f' "$r")" "<= $4" "$(verdict "$r" "$4")"
 }
+beyond_per_record() {  # the median wall time of a beyond that of b, per record
+  awk -v k="$(median_of "$1")" -v f="$(median_of "$2")" -v n="$records" 'BEGIN { printf "%.0f ns", (k - f) / n }'
+}
 ratio_row "$small_records records, piped / naive C++" small_kelvor small_baseline 1.0 "$small_runs"
 ratio_row "Enter alone / /bin/true" enter true 1.3 "$small_runs"
 ratio_row "kelvor / naive C++" kelvor baseline 0.8
@@ -400,9 +403,8 @@ ratio_row "kelvor one thread / naive C++" kelvor_single baseline 0.9
 r=$(ratio_of io_floor baseline)
 row "  its reads and writes alone / naive" "$(printf '%.2f' "$r")" "" \
   "(the least one thread can take: $input_blocks blocks read, $table_blocks written)"
-work=$(awk -v k="$(median_of kelvor_single)" -v f="$(median_of io_floor)" -v n="$records" \
-  'BEGIN { printf "%.0f ns", (k - f) / n }')
-row "  one thread beyond them, per record" "$work" "" "(the scans, the computation and the texts)"
+row "  one thread beyond them, per record" "$(beyond_per_record kelvor_single io_floor)" "" \
+  "(the scans, the computation and the texts)"
 ratio_row "two processors: kelvor / naive C++" kelvor_pair baseline_pair 0.6
 ratio_row "kelvor / floor" kelvor floor 0.7
 r=$(ratio_of write_floor floor)
@@ -417,9 +419,8 @@ if ((with_gamtool)); then
   r=$(ratio_of gamtool kelvor_single)
   row "gamtool table / kelvor one thread" "$(printf '%.2f' "$r")" "<= 1.05" "$(verdict "$r" 1.05)"
 fi
-work=$(awk -v k="$(median_of kelvor)" -v f="$(median_of floor)" -v n="$records" \
-  'BEGIN { printf "%.0f ns", (k - f) / n }')
-row "kelvor beyond the floor, per record" "$work" "" "(what the per-record work costs end to end)"
+row "kelvor beyond the floor, per record" "$(beyond_per_record kelvor floor)" "" \
+  "(what the per-record work costs end to end)"
 if [[ $with_awk == 1 ]]; then
   r=$(ratio_of awk kelvor); row "awk script / kelvor" "$(printf '%.2f' "$r")" "" "(how much slower awk is)"
 fi
