@@ -248,6 +248,7 @@ void set_start_folder() {
 }
 
 OpenedFile open_device(const char* node, bool for_writing) {
+  send_console_output();
   arm_signal_handlers();
   int fd;
   do {
@@ -258,6 +259,7 @@ OpenedFile open_device(const char* node, bool for_writing) {
 }
 
 OpenedFile open_for_reading(std::string_view path) {
+  send_console_output();
   arm_signal_handlers();
   Resolved r = resolve(path);
   if (r.device != nullptr) return open_device(r.device, false);
@@ -273,6 +275,7 @@ OpenedFile open_for_reading(std::string_view path) {
 }
 
 OpenedFile open_for_writing(std::string_view path) {
+  send_console_output();
   arm_signal_handlers();
   Resolved r = resolve(path);
   if (r.device != nullptr) return open_device(r.device, true);
@@ -385,6 +388,7 @@ void write_rest_without_waiting(int handle, const char* p, std::size_t left) {
 }  // namespace
 
 IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device) {
+  send_console_output();
   return read_once(handle, buffer, size, char_device, true);
 }
 
@@ -396,6 +400,7 @@ IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool cha
 // channels are then closed with writes that never wait (a write that would
 // wait fails), so that the end does not wait again.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device) {
+  send_console_output();
   if (size == 0) {
     off_t at = lseek(handle, 0, SEEK_CUR);
     if (at < 0) return {Condition::kOk, 0};
@@ -440,6 +445,7 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
 }
 
 Condition close_handle(int handle) {
+  send_console_output();
   restore_mode(handle);
   if (handle >= 0 && handle < kKnownHandles) g_waiting[handle] = Waiting::kUnknown;
   if (close(handle) == 0 || errno == EINTR) return Condition::kOk;
@@ -451,6 +457,7 @@ bool set_raw_mode(int handle) { return hold_raw_mode(handle); }
 void restore_mode(int handle) { release_raw_mode(handle); }
 
 bool set_serial_line(int handle, std::string_view options) {
+  send_console_output();
   std::size_t i = 0;
   auto number = [&](long& out) {
     std::size_t start = i;

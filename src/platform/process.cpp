@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/terminal.h"
+
 extern char** environ;
 
 namespace kelvor::platform {
@@ -20,6 +22,9 @@ unsigned usable_processors() {
   return machine == 0 ? 1 : machine;
 }
 
-void exit_process(int code) { std::exit(code & 0xFF); }
+void exit_process(int code) {
+  send_console_output();
+  std::exit(code & 0xFF);
+}
 
 }  // namespace kelvor::platform

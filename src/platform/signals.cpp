@@ -148,6 +148,7 @@ bool ending_by_signal() { return g_acting != 0; }
 int signal_wakeup_handle() { return g_wakeup[0]; }
 
 void die_by_signal(int signal) {
+  send_console_output();
   restore_terminal();
   put_back_unread_stdin();
   struct sigaction dfl {};

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/signals.h"
 
@@ -54,6 +55,17 @@ bool g_stdin_blocks = false;
 std::atomic<off_t> g_stdin_resume{-1};
 static_assert(std::atomic<off_t>::is_always_lock_free);
 
+// Console bytes gather here and go out in one write before the program next
+// reads or waits, changes a terminal's mode, touches another file or ends, so
+// that a question and the lines before it reach their reader at once.  Only
+// the run's thread writes the console and gathers; the helper threads, which
+// never write it, find nothing to send.
+constexpr std::size_t kGatherRoom = 4096;
+char g_gathered[kGatherRoom];
+std::size_t g_gathered_size = 0;
+int g_gathered_handle = -1;
+thread_local bool t_run_thread = false;
+
 void write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -70,6 +82,23 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+void gather(int fd, std::string_view bytes) {
+  if (!t_run_thread) {
+    write_all(fd, bytes);
+    return;
+  }
+  if (g_gathered_size != 0 &&
+      (fd != g_gathered_handle || bytes.size() > kGatherRoom - g_gathered_size))
+    send_console_output();
+  if (bytes.size() >= kGatherRoom) {
+    write_all(fd, bytes);
+    return;
+  }
+  std::memcpy(g_gathered + g_gathered_size, bytes.data(), bytes.size());
+  g_gathered_handle = fd;
+  g_gathered_size += bytes.size();
+}
+
 // The terminal behind a handle: /dev/tty and the terminal it stands for are
 // the same one.
 unsigned terminal_of(int fd) {
@@ -81,6 +110,7 @@ unsigned terminal_of(int fd) {
 
 // A change of settings is not lost to a signal that interrupts it.
 void set_mode(int fd, const termios& t) {
+  send_console_output();  // in the mode it was written for
   while (tcsetattr(fd, TCSANOW, &t) != 0 && errno == EINTR) {
   }
 }
@@ -101,6 +131,7 @@ const termios& keyboard_resting_mode() {
 }  // namespace
 
 void init_console() {
+  t_run_thread = true;
   g_stdin_console = isatty(STDIN_FILENO);
   g_stdout_console = isatty(STDOUT_FILENO);
   struct stat in {};
@@ -137,10 +168,19 @@ bool stdout_is_console() { return g_stdout_console; }
 int console_columns() { return g_columns; }
 int screen_columns() { return g_screen_columns; }
 
-void write_stdout(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+void write_stdout(std::string_view bytes) { gather(STDOUT_FILENO, bytes); }
 
 void write_screen(std::string_view bytes) {
-  if (g_screen >= 0) write_all(g_screen, bytes);
+  if (g_screen >= 0) gather(g_screen, bytes);
+}
+
+void send_console_output() {
+  if (!t_run_thread || g_gathered_size == 0) return;
+  // Taken first: a signal acted on in the write ends the program, which sends
+  // what is gathered then.
+  const std::size_t size = g_gathered_size;
+  g_gathered_size = 0;
+  write_all(g_gathered_handle, std::string_view(g_gathered, size));
 }
 
 bool have_screen() { return g_screen >= 0; }
@@ -159,6 +199,7 @@ void leave_raw_mode() {
 }
 
 bool hold_raw_mode(int handle) {
+  send_console_output();
   arm_signal_handlers();
   termios t{};
   if (tcgetattr(handle, &t) != 0)
@@ -196,6 +237,7 @@ void release_raw_mode(int handle) {
 }
 
 int read_keyboard_byte(int timeout_ms) {
+  send_console_output();
   if (g_keyboard < 0) return kEnd;
   arm_signal_handlers();
   for (;;) {
@@ -223,18 +265,21 @@ int read_keyboard_byte(int timeout_ms) {
 }
 
 bool key_waiting() {
+  send_console_output();
   if (g_keyboard < 0) return false;
   pollfd p{g_keyboard, POLLIN, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 void discard_waiting_keys() {
+  send_console_output();
   if (g_keyboard >= 0) tcflush(g_keyboard, TCIFLUSH);
 }
 
 int read_stdin_byte() {
   if (g_stdin_pos == g_stdin_size) {
     if (g_stdin_end) return kEnd;
+    send_console_output();  // the question, before its answer is waited for
     // What a block reads beyond the answer is put back at the end, by the
     // signal handlers too; a byte at a time leaves nothing to put back.
     if (g_stdin_blocks) arm_signal_handlers();
@@ -261,11 +306,13 @@ int read_stdin_byte() {
 }
 
 void put_back_unread_stdin() {
+  send_console_output();
   const off_t at = g_stdin_resume.load(std::memory_order_relaxed);
   if (at >= 0) lseek(STDIN_FILENO, at, SEEK_SET);
 }
 
 void sleep_milliseconds(int ms) {
+  send_console_output();
   timespec t{ms / 1000, (ms % 1000) * 1000000L};
   while (nanosleep(&t, &t) != 0 && errno == EINTR) check_pending_signal();
 }

@@ -24,6 +24,11 @@ int screen_columns();
 void write_stdout(std::string_view bytes);
 // The terminal: standard output when it is one, else the keyboard's terminal.
 void write_screen(std::string_view bytes);
+// On the run's thread (the one that called init_console) the bytes of those
+// two gather, and go out in order, in one write where they fit, before the
+// console layer next reads or waits, changes a terminal's mode, opens, reads,
+// writes or closes a file, or the process ends.  Sends them now.
+void send_console_output();
 bool have_screen();
 
 // Raw mode of the keyboard: only while a line is read and during the pause.
