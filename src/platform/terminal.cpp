@@ -322,8 +322,24 @@ void restore_terminal() {
   g_raw = false;
 }
 
-// tcsetattr is async-signal-safe, and the holds are only read here.
-void restore_terminal_from_signal() { lend_terminal(); }
+// write and tcsetattr are async-signal-safe, and the holds are only read here.
+// What the program wrote before the signal still reaches its reader.
+void restore_terminal_from_signal() {
+  if (t_run_thread && g_gathered_size != 0) {
+    const char* p = g_gathered;
+    std::size_t left = g_gathered_size;
+    g_gathered_size = 0;
+    while (left > 0) {
+      const ssize_t n = write(g_gathered_handle, p, left);
+      if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+      if (n > 0) {
+        p += n;
+        left -= static_cast<std::size_t>(n);
+      }
+    }
+  }
+  lend_terminal();
+}
 
 void lend_terminal() {
   for (const Hold& h : g_holds) {
