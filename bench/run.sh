@@ -40,8 +40,9 @@ gen=$build/bench/kelvor_gen_input
 measure=$build/bench/kelvor_measure
 gamtool=$build/src/gamtool/gamtool
 first_floor=$build/bench/kelvor_first_floor
+first_floor_cxx=$build/bench/kelvor_first_floor_cxx
 io_floor=$build/bench/kelvor_io_floor
-for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure" "$first_floor" "$io_floor"; do
+for program in "$kelvor" "$micro" "$baseline" "$gen" "$measure" "$first_floor" "$first_floor_cxx" "$io_floor"; do
   [[ -x $program ]] || { echo "bench: $program is missing; build with -DKELVOR_BENCH=ON" >&2; exit 1; }
 done
 
@@ -218,18 +219,20 @@ ratio_of() {
 
 # 4. Time to the first question: kelvor started with a pipe on its standard input, timed until "? ".
 say "== time to the first question, $first_runs starts =="
-# Beside it, in turns of a tenth, the floor: a program linked as kelvor is that asks at once.
-first_kelvor=() first_floor_times=()
+# Beside it, in turns of a tenth, the floors: a program linked as kelvor is that asks at once, and the
+# same with the C++ run time's exception support in it.
+first_kelvor=() first_floor_times=() first_floor_cxx_times=()
+first_turn() { "$measure" first-output --cwd "$dir" --runs $(((first_runs + 9) / 10)) -- "$1" | awk '{ print $1 }'; }
 for ((turn = 0; turn < 10; ++turn)); do
-  read -r m _ _ <<< "$("$measure" first-output --cwd "$dir" --runs $(((first_runs + 9) / 10)) -- "$kelvor")"
-  first_kelvor+=("$m")
-  read -r m _ _ <<< "$("$measure" first-output --cwd "$dir" --runs $(((first_runs + 9) / 10)) -- "$first_floor")"
-  first_floor_times+=("$m")
+  first_kelvor+=("$(first_turn "$kelvor")")
+  first_floor_times+=("$(first_turn "$first_floor")")
+  first_floor_cxx_times+=("$(first_turn "$first_floor_cxx")")
 done
 read -r first_median first_min first_p90 <<< \
   "$("$measure" first-output --cwd "$dir" --runs "$first_runs" -- "$kelvor")"
 first_turns=$(printf '%s\n' "${first_kelvor[@]}" | median)
 first_floor_median=$(printf '%s\n' "${first_floor_times[@]}" | median)
+first_floor_cxx_median=$(printf '%s\n' "${first_floor_cxx_times[@]}" | median)
 
 # 5. Peak resident memory against the size of the input.
 small_rss=$(for ((r = 0; r < runs; ++r)); do
@@ -438,6 +441,8 @@ row "time to first question (median)" "$(ms "$first_median") ms" "<= 0.5 ms" \
   "$(verdict "$first_median" 500000)  (min $(ms "$first_min"), p90 $(ms "$first_p90") ms)"
 row "  the same, beside its floor" "$(ms "$first_turns") ms" "" \
   "(floor $(ms "$first_floor_median") ms: a program linked the same way that asks at once)"
+row "  its floor with C++ exceptions" "$(ms "$first_floor_cxx_median") ms" "" \
+  "(the same program holding the C++ run time's exception support)"
 if [[ $allocs_1k != n/a ]]; then
   row "heap allocations, one thread" "$allocs_1k / $allocs_10k" "no growth" \
     "$([[ $allocs_1k == "$allocs_10k" ]] && echo ok || echo MISSED)  (1,000 / 10,000 records)"
