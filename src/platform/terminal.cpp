@@ -66,7 +66,9 @@ std::size_t g_gathered_size = 0;
 int g_gathered_handle = -1;
 thread_local bool t_run_thread = false;
 
-void write_all(int fd, std::string_view bytes) {
+// In a signal handler (act_on_signals false) an interrupted write is only
+// made again.
+void write_all(int fd, std::string_view bytes, bool act_on_signals = true) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -75,11 +77,19 @@ void write_all(int fd, std::string_view bytes) {
       p += n;
       left -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      check_pending_signal();
+      if (act_on_signals) check_pending_signal();
     } else {
       return;
     }
   }
+}
+
+// The gathered bytes, taken out before they are written: a signal acted on
+// in the write ends the program, which sends what is gathered then.
+std::string_view take_gathered() {
+  const std::size_t size = g_gathered_size;
+  g_gathered_size = 0;
+  return {g_gathered, size};
 }
 
 void gather(int fd, std::string_view bytes) {
@@ -175,12 +185,7 @@ void write_screen(std::string_view bytes) {
 }
 
 void send_console_output() {
-  if (!t_run_thread || g_gathered_size == 0) return;
-  // Taken first: a signal acted on in the write ends the program, which sends
-  // what is gathered then.
-  const std::size_t size = g_gathered_size;
-  g_gathered_size = 0;
-  write_all(g_gathered_handle, std::string_view(g_gathered, size));
+  if (t_run_thread && g_gathered_size != 0) write_all(g_gathered_handle, take_gathered());
 }
 
 bool have_screen() { return g_screen >= 0; }
@@ -306,7 +311,6 @@ int read_stdin_byte() {
 }
 
 void put_back_unread_stdin() {
-  send_console_output();
   const off_t at = g_stdin_resume.load(std::memory_order_relaxed);
   if (at >= 0) lseek(STDIN_FILENO, at, SEEK_SET);
 }
@@ -325,19 +329,7 @@ void restore_terminal() {
 // write and tcsetattr are async-signal-safe, and the holds are only read here.
 // What the program wrote before the signal still reaches its reader.
 void restore_terminal_from_signal() {
-  if (t_run_thread && g_gathered_size != 0) {
-    const char* p = g_gathered;
-    std::size_t left = g_gathered_size;
-    g_gathered_size = 0;
-    while (left > 0) {
-      const ssize_t n = write(g_gathered_handle, p, left);
-      if (n <= 0 && !(n < 0 && errno == EINTR)) break;
-      if (n > 0) {
-        p += n;
-        left -= static_cast<std::size_t>(n);
-      }
-    }
-  }
+  if (t_run_thread && g_gathered_size != 0) write_all(g_gathered_handle, take_gathered(), false);
   lend_terminal();
 }
 
