@@ -84,12 +84,13 @@ void write_all(int fd, std::string_view bytes, bool act_on_signals = true) {
   }
 }
 
-// The gathered bytes, taken out before they are written: a signal acted on
-// in the write ends the program, which sends what is gathered then.
-std::string_view take_gathered() {
+// The gathered bytes go out, taken out first: a signal acted on in the write
+// ends the program, which sends what is gathered then.
+void send_gathered(bool act_on_signals) {
+  if (!t_run_thread || g_gathered_size == 0) return;
   const std::size_t size = g_gathered_size;
   g_gathered_size = 0;
-  return {g_gathered, size};
+  write_all(g_gathered_handle, std::string_view(g_gathered, size), act_on_signals);
 }
 
 void gather(int fd, std::string_view bytes) {
@@ -184,9 +185,7 @@ void write_screen(std::string_view bytes) {
   if (g_screen >= 0) gather(g_screen, bytes);
 }
 
-void send_console_output() {
-  if (t_run_thread && g_gathered_size != 0) write_all(g_gathered_handle, take_gathered());
-}
+void send_console_output() { send_gathered(true); }
 
 bool have_screen() { return g_screen >= 0; }
 
@@ -270,14 +269,12 @@ int read_keyboard_byte(int timeout_ms) {
 }
 
 bool key_waiting() {
-  send_console_output();
   if (g_keyboard < 0) return false;
   pollfd p{g_keyboard, POLLIN, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 void discard_waiting_keys() {
-  send_console_output();
   if (g_keyboard >= 0) tcflush(g_keyboard, TCIFLUSH);
 }
 
@@ -329,7 +326,7 @@ void restore_terminal() {
 // write and tcsetattr are async-signal-safe, and the holds are only read here.
 // What the program wrote before the signal still reaches its reader.
 void restore_terminal_from_signal() {
-  if (t_run_thread && g_gathered_size != 0) write_all(g_gathered_handle, take_gathered(), false);
+  send_gathered(false);
   lend_terminal();
 }
 

@@ -26,8 +26,8 @@ void write_stdout(std::string_view bytes);
 void write_screen(std::string_view bytes);
 // On the run's thread (the one that called init_console) the bytes of those
 // two gather, and go out in order, in one write where they fit, before the
-// console layer next reads or waits, changes a terminal's mode, opens, reads,
-// writes or closes a file, or the process ends.  Sends them now.
+// program next reads or waits, changes a terminal's mode, opens, reads,
+// writes or closes a file, or ends.  Sends them now.
 void send_console_output();
 bool have_screen();
 
