@@ -287,7 +287,8 @@ std::uint64_t input_bytes_left(const Channel& channel) {
   if (channel.device != kFileChannel || channel.mode != kInputMode || channel.exhausted) return 0;
   const std::uint64_t in_buffer =
       channel.position < channel.bytes_in_buffer ? channel.bytes_in_buffer - channel.position : 0;
-  return in_buffer + platform::bytes_after_position(channel.handle);
+  const std::uint64_t read_early = channel.next_block_waits ? channel.next_block_read.count : 0;
+  return in_buffer + read_early + platform::bytes_after_position(channel.handle);
 }
 
 void read_channel_ahead(Channel& channel) {
@@ -299,14 +300,42 @@ void read_channel_ahead(Channel& channel) {
   }
 }
 
-platform::IoResult read_channel_block(Channel& channel) {
+namespace {
+
+// The read of a file channel's next block, into the buffer or the room beside it.
+platform::IoResult read_block_into(Channel& channel, unsigned char* into) {
   if (!channel.read_ahead) {
-    return platform::read_block(channel.handle, channel.buffer.get(), channel.buffer_size,
-                                channel.char_device);
+    return platform::read_block(channel.handle, into, channel.buffer_size, channel.char_device);
   }
-  platform::IoResult r = channel.read_ahead->take(channel.buffer.get());
+  platform::IoResult r = channel.read_ahead->take(into);
   platform::check_pending_signal();
   return r;
+}
+
+}  // namespace
+
+platform::IoResult read_channel_block(Channel& channel) {
+  if (channel.next_block_waits) [[unlikely]] {
+    channel.next_block_waits = false;
+    std::memcpy(channel.buffer.get(), channel.next_block.get(), channel.next_block_read.count);
+    return channel.next_block_read;
+  }
+  return read_block_into(channel, channel.buffer.get());
+}
+
+const platform::IoResult* read_next_block_early(Channel& channel) {
+  if (!reads_regular_file(channel) || channel.exhausted) return nullptr;
+  if (channel.next_block_waits) return &channel.next_block_read;
+  if (!channel.next_block) {
+    // Made once, and without it the program reads as before.
+    const std::size_t room =
+        channel.buffer_size + kChannelBufferSlack + kJoinedBytes + kChannelBufferSlack;
+    channel.next_block.reset(new (std::nothrow) unsigned char[room]());
+    if (!channel.next_block) return nullptr;
+  }
+  channel.next_block_read = read_block_into(channel, channel.next_block.get());
+  channel.next_block_waits = true;
+  return &channel.next_block_read;
 }
 
 void flush_channel(Channel& channel) {

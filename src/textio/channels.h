@@ -64,10 +64,29 @@ struct Channel {
   std::unique_ptr<platform::ReadAhead> read_ahead;
   // An output channel on a regular file, while a BehindWrites lives on it.
   std::unique_ptr<platform::WriteBehind> write_behind;
+  // An input channel on a regular file: its next block, read before the program asked for it
+  // (read_next_block_early), with the read's outcome, until read_channel_block gives it; and after
+  // it the room where a record that runs from one block into the next is joined (kJoinedBytes, then
+  // kChannelBufferSlack zero bytes).  Made at the first such record.
+  std::unique_ptr<unsigned char[]> next_block;
+  platform::IoResult next_block_read;
+  bool next_block_waits = false;
 };
+
+// The room for a record joined from the end of one block and the start of the next.
+inline constexpr std::size_t kJoinedBytes = 128;
 
 // The next block of a file channel's input into its buffer.
 platform::IoResult read_channel_block(Channel& channel);
+// The next block of an input channel on a regular file, read now, where nobody can see when, and
+// kept for read_channel_block, which gives it with the read's outcome as its own read would have;
+// the block already read when one waits.  Null where there is no room for it.
+const platform::IoResult* read_next_block_early(Channel& channel);
+// Where the record joined across two blocks goes (kJoinedBytes), once read_next_block_early has
+// given a block.
+inline unsigned char* joined_room(Channel& channel) {
+  return channel.next_block.get() + channel.buffer_size + kChannelBufferSlack;
+}
 
 // An input channel on a regular file: the file is read by blocks of the
 // buffer's size, and nobody can see when.

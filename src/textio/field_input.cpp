@@ -1,6 +1,9 @@
 #include "textio/field_input.h"
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
+#include <cstring>
 #include <string>
 
 #if defined(__SSE2__)
@@ -149,6 +152,18 @@ void step_back(Channel& channel, int byte) {
   }
 }
 
+// The bytes of a file channel's buffer that the field rule reads: those of the buffer, or of a
+// record joined from the ends of two blocks.
+struct FieldBytes {
+  const unsigned char* bytes;
+  std::size_t n;
+  bool char_device;
+};
+
+inline FieldBytes buffer_bytes(const Channel& channel) {
+  return {channel.buffer.get(), channel.bytes_in_buffer, channel.char_device};
+}
+
 // The field that starts at index i of a file channel's buffer of n bytes, when it and its delimiter
 // lie in the buffer in the common shape: blanks, a run of ordinary bytes, then a comma, blanks, or
 // a carriage return, with what belongs to that delimiter also in the buffer.  The field is the run,
@@ -156,9 +171,9 @@ void step_back(Channel& channel, int byte) {
 // False for anything else: an empty field, a line feed, tab, zero or end-of-file byte at the end of
 // the run, or a field or delimiter that reaches the end of the buffer (the next block would
 // overwrite the run).
-inline bool plain_field_at(const Channel& channel, std::size_t i, PlainField& field) {
-  const unsigned char* const buffer = channel.buffer.get();
-  const std::size_t n = channel.bytes_in_buffer;
+inline bool plain_field_at(const FieldBytes& bytes, std::size_t i, PlainField& field) {
+  const unsigned char* const buffer = bytes.bytes;
+  const std::size_t n = bytes.n;
   // Step 1: Leading blanks.
   while (i < n && buffer[i] == ' ') ++i;
   // Step 2: The run.
@@ -169,7 +184,7 @@ inline bool plain_field_at(const Channel& channel, std::size_t i, PlainField& fi
   //    field is left at the position, as the byte-wise reading steps back over it; a 1A hex byte
   //    that ends the data is left to that reading, which makes the channel exhausted.
   const auto ends_data = [&](std::size_t j) {
-    return buffer[j] == kEndOfFileByte && !channel.char_device;
+    return buffer[j] == kEndOfFileByte && !bytes.char_device;
   };
   std::size_t k = i;
   if (buffer[k] == ' ') {
@@ -203,7 +218,7 @@ struct ByteWindow {
   std::uint64_t not_blanks;
   std::uint64_t ends;  // the bytes that may end a run: every byte up to 20 hex, and the comma
 
-  explicit ByteWindow(const unsigned char* w) : bytes(w) {
+  [[gnu::always_inline]] explicit ByteWindow(const unsigned char* w) : bytes(w) {
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i comma = _mm_set1_epi8(',');
     std::uint64_t blanks = 0;
@@ -225,7 +240,7 @@ struct ByteWindow {
   // from the window's start; false where the window does not tell, and plain_field_at decides
   // (every field that it refuses is among them: an empty one, a run that ends at a line feed, tab,
   // zero or other control byte, an end-of-file byte after the run).
-  bool field_at(unsigned p, bool char_device, PlainField& field) const {
+  [[gnu::always_inline]] bool field_at(unsigned p, bool char_device, PlainField& field) const {
     // Step 1: The leading blanks, then the run: the bytes before the first that may end it, which
     //    are all ordinary.
     const auto start = static_cast<unsigned>(std::countr_zero(not_blanks >> p << p));
@@ -255,16 +270,16 @@ struct ByteWindow {
 
 // The field of plain_field_at from index i, by the window of the 16 bytes from i where they lie in
 // the buffer and tell; false otherwise.
-inline bool plain_field_in_window(const Channel& channel, std::size_t i, PlainField& field) {
+inline bool plain_field_in_window(const FieldBytes& bytes, std::size_t i, PlainField& field) {
 #if defined(__SSE2__)
-  const std::size_t n = channel.bytes_in_buffer;
+  const std::size_t n = bytes.n;
   if (n < 16 || i > n - 16) return false;
-  const ByteWindow<16> window(channel.buffer.get() + i);
-  if (!window.field_at(0, channel.char_device, field)) return false;
+  const ByteWindow<16> window(bytes.bytes + i);
+  if (!window.field_at(0, bytes.char_device, field)) return false;
   field = {i + field.start, field.size, i + field.next};
   return true;
 #else
-  (void)channel;
+  (void)bytes;
   (void)i;
   (void)field;
   return false;
@@ -275,23 +290,25 @@ inline bool plain_field_in_window(const Channel& channel, std::size_t i, PlainFi
 // of the 32 bytes from i tells, where they lie in the buffer: put(f, field) for each, with its
 // places in the buffer.  The count of them.
 template <class Put>
-[[gnu::always_inline]] inline std::size_t plain_fields_in_window(const Channel& channel,
+[[gnu::always_inline]] inline std::size_t plain_fields_in_window(const FieldBytes& bytes,
                                                                  std::size_t i, std::size_t count,
                                                                  Put&& put) {
 #if defined(__SSE2__)
-  const std::size_t n = channel.bytes_in_buffer;
+  const std::size_t n = bytes.n;
   if (n < 32 || i > n - 32) return 0;
-  const ByteWindow<32> window(channel.buffer.get() + i);
+  const ByteWindow<32> window(bytes.bytes + i);
   unsigned p = 0;
+  // Unrolled for the three fields of a record.
+#pragma GCC unroll 3
   for (std::size_t f = 0; f < count; ++f) {
     PlainField field;
-    if (!window.field_at(p, channel.char_device, field)) return f;
+    if (!window.field_at(p, bytes.char_device, field)) return f;
     put(f, PlainField{i + field.start, field.size, i + field.next});
     p = static_cast<unsigned>(field.next);
   }
   return count;
 #else
-  (void)channel;
+  (void)bytes;
   (void)i;
   (void)count;
   (void)put;
@@ -299,14 +316,14 @@ template <class Put>
 #endif
 }
 
-inline bool find_plain_field(const Channel& channel, std::size_t i, PlainField& field) {
-  return plain_field_in_window(channel, i, field) || plain_field_at(channel, i, field);
+inline bool find_plain_field(const FieldBytes& bytes, std::size_t i, PlainField& field) {
+  return plain_field_in_window(bytes, i, field) || plain_field_at(bytes, i, field);
 }
 
 bool read_plain_field(Channel& channel, FieldText& field) {
   if (channel.device != kFileChannel || channel.exhausted) return false;
   PlainField plain;
-  if (!find_plain_field(channel, channel.position, plain)) return false;
+  if (!find_plain_field(buffer_bytes(channel), channel.position, plain)) return false;
   field.view_run(channel.buffer.get() + plain.start, plain.size);
   channel.position = static_cast<std::uint16_t>(plain.next);
   return true;
@@ -316,18 +333,18 @@ bool read_plain_field(Channel& channel, FieldText& field) {
 
 bool field_input_detail::plain_field_by_window(const Channel& channel, std::size_t i,
                                                PlainField& field) {
-  return plain_field_in_window(channel, i, field);
+  return plain_field_in_window(buffer_bytes(channel), i, field);
 }
 
 std::size_t field_input_detail::plain_fields_by_window(const Channel& channel, std::size_t i,
                                                        std::span<PlainField> fields) {
-  return plain_fields_in_window(channel, i, fields.size(),
+  return plain_fields_in_window(buffer_bytes(channel), i, fields.size(),
                                 [&](std::size_t f, const PlainField& field) { fields[f] = field; });
 }
 
 bool field_input_detail::plain_field_by_search(const Channel& channel, std::size_t i,
                                                PlainField& field) {
-  return plain_field_at(channel, i, field);
+  return plain_field_at(buffer_bytes(channel), i, field);
 }
 
 void read_field_text(Channel& channel, FieldText& field) {
@@ -388,26 +405,106 @@ void read_field_text(Channel& channel, FieldText& field) {
   step_back(channel, b);
 }
 
-bool read_plain_record(Channel& channel, std::span<std::string_view> fields) {
-  if (channel.device != kFileChannel || channel.exhausted) return false;
-  // The end test: a byte waits, and it is not the end-of-file byte.
-  std::size_t i = channel.position;
-  if (i >= channel.bytes_in_buffer || (channel.buffer[i] == kEndOfFileByte && !channel.char_device))
-    return false;
+namespace {
+
+// The fields of a record from index i of the bytes, as far as each field and its delimiter lie in
+// them in the common shape: the count of them, with their texts, and i after the last of them.
+template <std::size_t kExtent>
+[[gnu::always_inline]] inline std::size_t plain_fields_from(
+    const FieldBytes& bytes, std::size_t& i, std::span<std::string_view, kExtent> fields) {
   // As many fields as the 32 bytes from i tell, the others one by one.
-  const std::size_t told = plain_fields_in_window(
-      channel, i, fields.size(), [&](std::size_t f, const PlainField& field) {
-        fields[f] = FieldText::window_of(channel.buffer.get() + field.start, field.size);
+  const std::size_t told =
+      plain_fields_in_window(bytes, i, fields.size(), [&](std::size_t f, const PlainField& field) {
+        fields[f] = FieldText::window_of(bytes.bytes + field.start, field.size);
         i = field.next;
       });
   for (std::size_t f = told; f < fields.size(); ++f) {
     PlainField plain;
-    if (!find_plain_field(channel, i, plain)) return false;
-    fields[f] = FieldText::window_of(channel.buffer.get() + plain.start, plain.size);
+    if (!find_plain_field(bytes, i, plain)) return f;
+    fields[f] = FieldText::window_of(bytes.bytes + plain.start, plain.size);
     i = plain.next;
   }
+  return fields.size();
+}
+
+// The same, out of the line of the record loop, for the records that meet the end of a block.
+[[gnu::noinline]] std::size_t plain_fields_elsewhere(const FieldBytes& bytes, std::size_t& i,
+                                                     std::span<std::string_view> fields) {
+  return plain_fields_from(bytes, i, fields);
+}
+
+// A record near the end of the buffer that the buffer does not hold whole: the next block is read
+// now where nobody can see when (read_next_block_early), and where it reads well and the bytes of
+// both blocks joined hold the record in the common shape, the record is taken from them.  Its texts
+// are views of the joined bytes, and the next block becomes the buffer.  False otherwise, with the
+// block, read or not, left for the channel's next read, which gives it at the field that needs it,
+// as its own read would have.
+[[gnu::noinline]] bool read_joined_record(Channel& channel, std::span<std::string_view> fields) {
+  const std::size_t start = channel.position, n = channel.bytes_in_buffer;
+  const std::size_t tail = n - start;
+  if (tail > kJoinedBytes / 2) return false;
+  const platform::IoResult* next = read_next_block_early(channel);
+  if (next == nullptr || next->condition != platform::Condition::kOk || next->count == 0)
+    return false;
+  // The tail of the buffer by 16 bytes at a time, the last piece running on into the room after
+  // the buffer; then the start of the next block, over what ran on.
+  unsigned char* const joined = joined_room(channel);
+  for (std::size_t k = 0; k < tail; k += 16)
+    std::memcpy(joined + k, channel.buffer.get() + start + k, 16);
+  const std::size_t head = std::min(next->count, kJoinedBytes / 2);
+  std::memcpy(joined + tail, channel.next_block.get(), kJoinedBytes / 2);
+  std::memset(joined + tail + head, 0, kTextReadSlack);
+  std::size_t i = 0;
+  if (plain_fields_elsewhere({joined, tail + head, channel.char_device}, i, fields) !=
+      fields.size())
+    return false;
+  // The record ends in the next block, or the buffer would have held it.
+  assert(i > tail);
+  const platform::IoResult r = read_channel_block(channel);
+  channel.bytes_in_buffer = static_cast<std::uint16_t>(r.count);
+  channel.position = static_cast<std::uint16_t>(i - tail);
+  return true;
+}
+
+// A record from the start of the next block, where the buffer ends before it: the block is read now
+// where it reads well, as the end test before the record would read it.
+[[gnu::noinline]] bool read_record_from_next_block(Channel& channel,
+                                                   std::span<std::string_view> fields) {
+  const platform::IoResult* next = read_next_block_early(channel);
+  if (next == nullptr || next->condition != platform::Condition::kOk || next->count == 0)
+    return false;
+  const platform::IoResult r = read_channel_block(channel);
+  channel.bytes_in_buffer = static_cast<std::uint16_t>(r.count);
+  channel.position = 0;
+  if (channel.buffer[0] == kEndOfFileByte && !channel.char_device) return false;
+  std::size_t i = 0;
+  if (plain_fields_elsewhere(buffer_bytes(channel), i, fields) != fields.size())
+    return read_joined_record(channel, fields);
   channel.position = static_cast<std::uint16_t>(i);
   return true;
+}
+
+template <std::size_t kExtent>
+[[gnu::noinline]] bool read_record_of(Channel& channel,
+                                      std::span<std::string_view, kExtent> fields) {
+  if (channel.device != kFileChannel || channel.exhausted) return false;
+  // The end test: a byte waits, and it is not the end-of-file byte.
+  std::size_t i = channel.position;
+  if (i >= channel.bytes_in_buffer)
+    return i == channel.bytes_in_buffer && read_record_from_next_block(channel, fields);
+  if (channel.buffer[i] == kEndOfFileByte && !channel.char_device) return false;
+  if (plain_fields_from(buffer_bytes(channel), i, fields) != fields.size())
+    return read_joined_record(channel, fields);
+  channel.position = static_cast<std::uint16_t>(i);
+  return true;
+}
+
+}  // namespace
+
+bool read_plain_record(Channel& channel, std::span<std::string_view> fields) {
+  // The three fields of a table's record, with their count known to the loops.
+  if (fields.size() == 3) return read_record_of(channel, fields.first<3>());
+  return read_record_of(channel, fields);
 }
 
 void read_number_field(unsigned number, float& variable) {

@@ -76,11 +76,16 @@ class FieldText {
 void read_field_text(Channel& channel, FieldText& field);
 
 // A whole record of fields.size() fields, when the end test finds a byte and
-// every field and its delimiter lie in the channel's buffer in the common
-// shape (read_field_text takes such a field without a copy): the texts, as
-// read_field_text gives them, become views of the buffer, valid until the
-// channel reads its next block, and the position moves past the record.
-// False, with nothing changed, for anything else.
+// every field and its delimiter lie in the common shape in the channel's
+// buffer (read_field_text takes such a field without a copy), or, near the
+// end of the buffer of a regular file, in the buffer and the next block
+// together: the texts, as read_field_text gives them, become views of the
+// buffer or of the record joined from the two, valid until the channel reads
+// its next block, and the position moves past the record.  False for
+// anything else, with the record's reading left to the end test and
+// read_field_text just as it was: the next block may have been read already,
+// where nobody can see when, but it comes into the buffer only where that
+// reading would read it (or, for a record that starts it, before).
 bool read_plain_record(Channel& channel, std::span<std::string_view> fields);
 
 namespace field_input_detail {

@@ -3,6 +3,7 @@
 // reader against a byte-at-a-time reading of the same file.
 #include "textio/field_input.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -421,6 +422,145 @@ TEST(FieldInput, PlainRecordsAreTheFieldsOfTheByteWiseSearch) {
   EXPECT_GT(told_fields[3], 10000);
   EXPECT_GT(told_fields[1] + told_fields[2], 10000);
 #endif
+}
+
+// Records as the run reads them, against the byte-wise reading: read_plain_record, or else the end
+// test and three fields, on a regular file whose blocks end anywhere in the records, so that the
+// records that run from one block into the next are taken whole from both (the next block read
+// before the reading would read it), or left to the reading where they are not of the common shape.
+// Each record's texts and the channel afterwards must be the same; and a next block that fails to
+// read fails at the same field.
+struct RecordRead {
+  std::vector<std::string> texts;
+  std::uint16_t position = 0, bytes_in_buffer = 0;
+  bool exhausted = false;
+  int error = 0;  // the error of the reading, raised at field texts.size()
+  bool operator==(const RecordRead&) const = default;
+};
+
+bool end_test(Channel& channel) {
+  if (read_byte(channel) == kEndOfData) return true;
+  unread_byte(channel);
+  return false;
+}
+
+std::vector<RecordRead> records_as_the_run_reads(Channel& channel) {
+  std::vector<RecordRead> out;
+  for (;;) {
+    RecordRead r;
+    try {
+      std::string_view plain[3];
+      if (read_plain_record(channel, plain)) {
+        r.texts.assign(std::begin(plain), std::end(plain));
+      } else {
+        if (end_test(channel)) break;
+        for (int k = 0; k < 3; ++k) {
+          FieldText field;
+          read_field_text(channel, field);
+          r.texts.emplace_back(field.view());
+        }
+      }
+    } catch (const FatalError& e) {
+      r.error = e.number;
+    }
+    r.position = channel.position;
+    r.bytes_in_buffer = channel.bytes_in_buffer;
+    r.exhausted = channel.exhausted;
+    out.push_back(r);
+    if (r.error != 0) break;
+  }
+  return out;
+}
+
+std::vector<RecordRead> records_byte_by_byte(Channel& channel) {
+  std::vector<RecordRead> out;
+  for (;;) {
+    RecordRead r;
+    try {
+      if (end_test(channel)) break;
+      for (int k = 0; k < 3; ++k) {
+        std::string text;
+        if (!field_byte_by_byte(channel, text)) raise_error(kInputPastEnd);
+        r.texts.push_back(text);
+      }
+    } catch (const FatalError& e) {
+      r.error = e.number;
+    }
+    r.position = channel.position;
+    r.bytes_in_buffer = channel.bytes_in_buffer;
+    r.exhausted = channel.exhausted;
+    out.push_back(r);
+    if (r.error != 0) break;
+  }
+  return out;
+}
+
+std::string table_like_file(std::mt19937& rng) {
+  static const std::string kDelimiters[] = {
+      ", ", ",", " ", "  ", ",  ", "\r\n", "\r", "\n", "\t", std::string(1, '\0'), "\x1a"};
+  std::string bytes;
+  for (unsigned records = 1 + rng() % 40; records > 0; --records) {
+    for (int k = 0; k < 3; ++k) {
+      if (rng() % 3 == 0) bytes += '-';
+      for (unsigned d = 1 + rng() % 9; d > 0; --d) bytes += static_cast<char>('0' + rng() % 10);
+      if (rng() % 2 == 0) bytes += '.';
+      for (unsigned d = rng() % 4; d > 0; --d) bytes += static_cast<char>('0' + rng() % 10);
+      // Mostly the delimiters of a table; now and then any that the splitter knows.
+      const std::size_t pick = rng() % 8 == 0 ? rng() % std::size(kDelimiters) : rng() % 6;
+      bytes += k < 2 ? kDelimiters[pick] : (rng() % 8 == 0 ? kDelimiters[pick] : "\r\n");
+      if (kDelimiters[pick] == "\x1a" && rng() % 4 != 0) bytes.pop_back();
+    }
+  }
+  return bytes;
+}
+
+TEST(FieldInput, RecordsAcrossBlocksAreThoseOfTheByteWiseReading) {
+  std::mt19937 rng(0x6a6f696e);
+  const std::uint16_t sizes[] = {16, 17, 31, 40, 64, 100, 512};
+  int failures = 0, joined = 0;
+  for (int file = 0; file < 3000 && failures < 5; ++file) {
+    const std::string bytes = table_like_file(rng);
+    const std::uint16_t buffer_size = sizes[rng() % std::size(sizes)];
+    FileChannel fast(bytes, buffer_size, false);
+    fast.channel.regular_file = true;
+    FileChannel slow(bytes, buffer_size, false);
+    const std::vector<RecordRead> a = records_as_the_run_reads(fast.channel);
+    const std::vector<RecordRead> b = records_byte_by_byte(slow.channel);
+    joined += fast.channel.next_block != nullptr ? 1 : 0;
+    if (a != b) {
+      ++failures;
+      std::size_t r = 0;
+      while (r < a.size() && r < b.size() && a[r] == b[r]) ++r;
+      ADD_FAILURE() << "file \"" << visible(bytes) << "\" (buffer " << buffer_size
+                    << "): records differ from record " << r << " of " << a.size() << " and "
+                    << b.size();
+    }
+  }
+  EXPECT_GT(joined, 1000);  // the records across blocks were taken whole
+}
+
+TEST(FieldInput, ANextBlockThatFailsToReadFailsAtTheFieldThatReadsIt) {
+  // Wherever the lead puts it, a record runs from the first block of 32 bytes into the second, or
+  // starts the second; the second fails to read, as from a handle that has become a folder.
+  const std::string record = "14.25,0.5,-30.5\r\n";  // 17 bytes
+  for (std::size_t lead = 0; lead <= 17; ++lead) {
+    const std::string bytes = std::string(lead, ' ') + record + record + record;
+    std::vector<RecordRead> reads[2];
+    for (int way = 0; way < 2; ++way) {
+      FileChannel file(bytes, 32, false);
+      file.channel.regular_file = way == 0;
+      ASSERT_FALSE(end_test(file.channel));  // the first block is in
+      const int folder = open(".", O_RDONLY | O_DIRECTORY);
+      ASSERT_GE(folder, 0);
+      ASSERT_EQ(dup2(folder, file.channel.handle), file.channel.handle);
+      close(folder);
+      reads[way] =
+          way == 0 ? records_as_the_run_reads(file.channel) : records_byte_by_byte(file.channel);
+    }
+    EXPECT_EQ(reads[0], reads[1]) << "lead " << lead;
+    ASSERT_FALSE(reads[1].empty());
+    EXPECT_EQ(reads[1].back().error, kPathFileAccessError) << "lead " << lead;
+  }
 }
 
 TEST(FieldInput, ACopiedFieldTextKeepsItsBytes) {
