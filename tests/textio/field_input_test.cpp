@@ -444,22 +444,15 @@ bool end_test(Channel& channel) {
   return false;
 }
 
-std::vector<RecordRead> records_as_the_run_reads(Channel& channel) {
+// The records of a channel, each read by read(channel, texts), false at the end of the data, with
+// the channel after each, up to the first error.
+template <class Read>
+std::vector<RecordRead> records_read(Channel& channel, Read read) {
   std::vector<RecordRead> out;
   for (;;) {
     RecordRead r;
     try {
-      std::string_view plain[3];
-      if (read_plain_record(channel, plain)) {
-        r.texts.assign(std::begin(plain), std::end(plain));
-      } else {
-        if (end_test(channel)) break;
-        for (int k = 0; k < 3; ++k) {
-          FieldText field;
-          read_field_text(channel, field);
-          r.texts.emplace_back(field.view());
-        }
-      }
+      if (!read(channel, r.texts)) break;
     } catch (const FatalError& e) {
       r.error = e.number;
     }
@@ -472,27 +465,33 @@ std::vector<RecordRead> records_as_the_run_reads(Channel& channel) {
   return out;
 }
 
-std::vector<RecordRead> records_byte_by_byte(Channel& channel) {
-  std::vector<RecordRead> out;
-  for (;;) {
-    RecordRead r;
-    try {
-      if (end_test(channel)) break;
-      for (int k = 0; k < 3; ++k) {
-        std::string text;
-        if (!field_byte_by_byte(channel, text)) raise_error(kInputPastEnd);
-        r.texts.push_back(text);
-      }
-    } catch (const FatalError& e) {
-      r.error = e.number;
+std::vector<RecordRead> records_as_the_run_reads(Channel& channel) {
+  return records_read(channel, [](Channel& c, std::vector<std::string>& texts) {
+    std::string_view plain[3];
+    if (read_plain_record(c, plain)) {
+      texts.assign(std::begin(plain), std::end(plain));
+      return true;
     }
-    r.position = channel.position;
-    r.bytes_in_buffer = channel.bytes_in_buffer;
-    r.exhausted = channel.exhausted;
-    out.push_back(r);
-    if (r.error != 0) break;
-  }
-  return out;
+    if (end_test(c)) return false;
+    for (int k = 0; k < 3; ++k) {
+      FieldText field;
+      read_field_text(c, field);
+      texts.emplace_back(field.view());
+    }
+    return true;
+  });
+}
+
+std::vector<RecordRead> records_byte_by_byte(Channel& channel) {
+  return records_read(channel, [](Channel& c, std::vector<std::string>& texts) {
+    if (end_test(c)) return false;
+    for (int k = 0; k < 3; ++k) {
+      std::string text;
+      if (!field_byte_by_byte(c, text)) raise_error(kInputPastEnd);
+      texts.push_back(text);
+    }
+    return true;
+  });
 }
 
 std::string table_like_file(std::mt19937& rng) {
