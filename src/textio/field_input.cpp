@@ -298,8 +298,6 @@ template <class Put>
   if (n < 32 || i > n - 32) return 0;
   const ByteWindow<32> window(bytes.bytes + i);
   unsigned p = 0;
-  // Unrolled for the three fields of a record.
-#pragma GCC unroll 3
   for (std::size_t f = 0; f < count; ++f) {
     PlainField field;
     if (!window.field_at(p, bytes.char_device, field)) return f;
