@@ -145,15 +145,19 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
   return texts;
 }();
 
-// The text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits` gives the
-// sign.  kSignBlank false leaves out the blank of a positive value (the text of a record field).
-template <bool kSignBlank = true>
-[[gnu::always_inline]] inline number_format_detail::TextWords format_normal(std::uint32_t bits,
-                                                                            std::uint32_t m,
-                                                                            int q) {
+// The seven digits of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ, rounded
+// half up on the eighth: as values 0 to 9 in bytes 1 to 7 of `values` (byte 0 being 0, the first
+// digit in byte 1), how many of them there are without the trailing zeros, and how many digits
+// stand before the decimal point.
+struct Digits {
+  std::uint64_t values;
+  int count;  // 1 to 7
+  int point;
+};
+
+[[gnu::always_inline]] inline Digits digits_of(std::uint32_t m, int q) {
   // Step 1: The seven digits d rounded half up on the eighth, 10^6 <= d < 10^7, and the count of
-  // digits before
-  //    the decimal point.
+  // digits before the decimal point.
   const Row& row = kRows[static_cast<std::size_t>(q - kMinQ)];
   const bool upper = m >= row.threshold;
   const std::uint32_t d = rounded(m, row.factors[upper ? 1 : 0]);
@@ -174,7 +178,26 @@ template <bool kSignBlank = true>
 
   // Step 3: The last digit that is not 0 is in the highest byte that is not 0; byte 1, the first
   // digit, never is.
-  const int count = (63 ^ __builtin_clzll(values)) >> 3;  // digits: 1 to 7
+  const int count = (63 ^ __builtin_clzll(values)) >> 3;
+  return {values, count, point};
+}
+
+// The fixed form holds the number when there are no more than seven digits before the point and
+// seven places after it.
+[[gnu::always_inline]] inline bool fixed_form_holds(const Digits& d) {
+  return static_cast<unsigned>(d.point - d.count + 7) <= static_cast<unsigned>(14 - d.count);
+}
+
+// The text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits` gives the
+// sign.  kSignBlank false leaves out the blank of a positive value (the text of a record field).
+template <bool kSignBlank = true>
+[[gnu::always_inline]] inline number_format_detail::TextWords format_normal(std::uint32_t bits,
+                                                                            std::uint32_t m,
+                                                                            int q) {
+  const Digits digits = digits_of(m, q);
+  const std::uint64_t values = digits.values;
+  const int count = digits.count;
+  const int point = digits.point;
   const std::uint32_t all_sign = static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31);
   const std::uint32_t sign = ' ' + (all_sign & ('-' - ' '));
   // The bytes before the number: the sign character, or for a field a minus alone (0 or 1 byte).
@@ -185,7 +208,7 @@ template <bool kSignBlank = true>
   //    places after it: the digits with -point zeros before them (point < 0) and a decimal point
   //    put in at `at`.  A point at or past the last digit is cut off with what follows, which
   //    leaves the zeros before the point.
-  if (static_cast<unsigned>(point - count + 7) <= static_cast<unsigned>(14 - count)) {
+  if (fixed_form_holds(digits)) {
     const int lead = point < 0 ? -point : 0;               // 0 to 6, as lead + count <= 7
     const int at = point + lead;                           // point byte: 0 to 7
     const int size = at >= count ? at : count + 1 + lead;  // bytes: 1 to 8
@@ -247,27 +270,30 @@ template <bool kSignBlank = true>
   return {w.low >> 8 | w.high << 56, (w.high & 0xffffffffffffu) >> 8 | (size - 1) << 48};
 }
 
-// Two words come back from a call in registers, where a returned 15-byte record would be put
-// together through the stack at more than the cost of the formatting; so the formatting is compiled
-// once, here, and the record is made byte by byte at the caller, stores that join into whole words.
-number_format_detail::TextWords number_format_detail::format_single_words(float value) {
+namespace {
+// kNormal(bits, m, q) for a normal value |v| = m * 2^q, 2^23 <= m < 2^24; kSpecial(bits) for the
+// others.
+template <auto kNormal, auto kSpecial>
+[[gnu::always_inline]] inline auto by_kind(float value) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased_exponent = (bits >> 23) & 0xff;
   // Biased exponents 0 (zero, subnormals) and 255 take one test.
   if (biased_exponent - 1 >= 0xfe) [[unlikely]]
-    return format_special(bits);
-  return format_normal(bits, (bits & 0x7fffff) | 0x800000u,
-                       static_cast<int>(biased_exponent) - 150);
+    return kSpecial(bits);
+  return kNormal(bits, (bits & 0x7fffff) | 0x800000u, static_cast<int>(biased_exponent) - 150);
+}
+}  // namespace
+
+// Two words come back from a call in registers, where a returned 15-byte record would be put
+// together through the stack at more than the cost of the formatting; so the formatting is compiled
+// once, here, and the record is made byte by byte at the caller, stores that join into whole words.
+number_format_detail::TextWords number_format_detail::format_single_words(float value) {
+  return by_kind<format_normal<true>, format_special>(value);
 }
 
 namespace {
 [[gnu::always_inline]] inline number_format_detail::TextWords field_words(float value) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  const std::uint32_t biased_exponent = (bits >> 23) & 0xff;
-  if (biased_exponent - 1 >= 0xfe) [[unlikely]]
-    return format_special_field(bits);
-  return format_normal<false>(bits, (bits & 0x7fffff) | 0x800000u,
-                              static_cast<int>(biased_exponent) - 150);
+  return by_kind<format_normal<false>, format_special_field>(value);
 }
 }  // namespace
 
@@ -275,27 +301,82 @@ number_format_detail::TextWords number_format_detail::format_field_words(float v
   return field_words(value);
 }
 
-// The three texts are made in one function, so that the work of each can overlap that of the
-// others, and stored whole: 16 bytes of the first two, which leave room for the rest of the line,
-// 13 of the last; then the comma or line end after each.
+namespace {
+
+// The pieces of a record field's text, joined at the line: a minus for a negative value, the number
+// (its bytes after number_size are written over by what follows), and after the number the
+// exponent text, if the number has one.
+struct FieldPieces {
+  std::uint64_t number;
+  std::uint32_t exponent;  // "E+xx", or 0 where the text has no exponent
+  std::uint32_t minus;     // 1 for a minus, else 0
+  std::uint32_t number_size;
+  std::uint32_t exponent_size;  // 4 or 0
+};
+
+// The pieces of the field text of format_normal<false>, without its masks and shifts.
+[[gnu::always_inline]] inline FieldPieces normal_field_pieces(std::uint32_t bits, std::uint32_t m,
+                                                              int q) {
+  const Digits digits = digits_of(m, q);
+  const std::uint32_t minus = bits >> 31;
+  if (fixed_form_holds(digits)) {
+    const int lead = digits.point < 0 ? -digits.point : 0;
+    const int at = digits.point + lead;
+    const int size = at >= digits.count ? at : digits.count + 1 + lead;
+    const std::uint64_t field = (digits.values >> 8 << (8 * lead)) | kZeros;
+    const std::uint64_t before = kLowBytes[static_cast<std::size_t>(at)];
+    const std::uint64_t pointed =
+        (field & before) | std::uint64_t{'.'} << (8 * at) | (field & ~before) << 8;
+    return {pointed, 0, minus, static_cast<std::uint32_t>(size), 0};
+  }
+  const std::uint64_t field = (digits.values >> 8) | kZeros;
+  const std::uint64_t pointed =
+      (field & 0xff) | std::uint64_t{'.'} << 8 | (field & ~std::uint64_t{0xff}) << 8;
+  const int size = digits.count > 1 ? digits.count + 1 : 1;
+  return {pointed, kExponentTexts[static_cast<std::size_t>(digits.point - kMinPoint)], minus,
+          static_cast<std::uint32_t>(size), 4};
+}
+
+// Zero, an infinity, a NaN, a subnormal, as in format_special, without the sign blank.
+[[gnu::noinline, gnu::cold]] FieldPieces special_field_pieces(std::uint32_t bits) {
+  const std::uint32_t fraction = bits & 0x7fffff;
+  if ((bits >> 23 & 0xff) == 0xff) {
+    if (fraction != 0) return {0x4e614e, 0, 0, 3, 0};  // "NaN"
+    return {0x666e49, 0, bits >> 31, 3, 0};            // "Inf", "-Inf"
+  }
+  if (fraction == 0) return {'0', 0, 0, 1, 0};
+  const int shift = std::countl_zero(fraction) - 8;
+  return normal_field_pieces(bits, fraction << shift, -149 - shift);
+}
+
+[[gnu::always_inline]] inline FieldPieces field_pieces(float value) {
+  return by_kind<normal_field_pieces, special_field_pieces>(value);
+}
+
+// The pieces at out, which has room for 13 bytes; the size of the text.  The minus is written in
+// every case and taken only for a negative value, the exponent text in every case and counted only
+// where there is one: stores in place of tests.
+[[gnu::always_inline]] inline std::size_t put_field(const FieldPieces& p, char* out) {
+  out[0] = '-';
+  out += p.minus;
+  std::memcpy(out, &p.number, 8);
+  std::memcpy(out + p.number_size, &p.exponent, 4);
+  return p.minus + p.number_size + p.exponent_size;
+}
+
+}  // namespace
+
+// The pieces of the three texts are made first, so that the work of each can overlap that of the
+// others, then stored, each with the comma or the line end after it.
 std::size_t number_format_detail::put_field_line(float a, float b, float c, char* out) {
-  const TextWords first = field_words(a);
-  const TextWords second = field_words(b);
-  const TextWords third = field_words(c);
-  const auto size = [](const TextWords& w) {
-    return static_cast<std::size_t>(w.high >> 48 & 0xff);
-  };
-  std::memcpy(out, &first.low, 8);
-  std::memcpy(out + 8, &first.high, 8);
-  std::size_t n = size(first);
+  const FieldPieces first = field_pieces(a);
+  const FieldPieces second = field_pieces(b);
+  const FieldPieces third = field_pieces(c);
+  std::size_t n = put_field(first, out);
   out[n++] = ',';
-  std::memcpy(out + n, &second.low, 8);
-  std::memcpy(out + n + 8, &second.high, 8);
-  n += size(second);
+  n += put_field(second, out + n);
   out[n++] = ',';
-  std::memcpy(out + n, &third.low, 8);
-  std::memcpy(out + n + 8, &third.high, 5);
-  n += size(third);
+  n += put_field(third, out + n);
   std::memcpy(out + n, "\r\n", 2);
   return n + 2;
 }

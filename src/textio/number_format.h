@@ -38,7 +38,8 @@ TextWords format_single_words(float value);
 // number text of a delimited record's field): 1 to 13 bytes, in the same two words.
 TextWords format_field_words(float value);
 // The field texts of a, b and c with a comma after each of the first two and CR LF after the last,
-// at out, which has room for 3 * 13 + 4 bytes; the size.
+// at out, which has room for 3 * 13 + 4 bytes; the size.  The bytes of that room after the line may
+// be written over.
 std::size_t put_field_line(float a, float b, float c, char* out);
 }  // namespace number_format_detail
 

@@ -60,7 +60,8 @@ TEST(FormatSingleExhaustive, EveryFiniteSingleMatchesTheExactModel) {
   for (const std::string& report : reports) ADD_FAILURE() << report;
 }
 
-// The text of a record field, for every bit pattern: the number text without its sign blank.
+// The text of a record field, for every bit pattern: the number text without its sign blank, as
+// a field on its own and first and last in a table line.
 TEST(FormatSingleExhaustive, EveryFieldTextIsTheNumberTextWithoutItsBlank) {
   constexpr std::uint32_t kPieces = 512;  // 2^23 patterns each
   std::atomic<std::uint64_t> failures{0};
@@ -79,14 +80,22 @@ TEST(FormatSingleExhaustive, EveryFieldTextIsTheNumberTextWithoutItsBlank) {
       const NumberText text = format_single(value);
       std::string_view want = text.view();
       if (want[0] == ' ') want.remove_prefix(1);
-      if (size > 13 || std::string_view(field, size) != want) {
+      char line[3 * 13 + 4];
+      const std::size_t line_size = number_format_detail::put_field_line(value, 0.5f, value, line);
+      const std::string_view got(line, line_size);
+      const bool line_right = line_size == 2 * want.size() + 6 && got.starts_with(want) &&
+                              got.substr(want.size(), 4) == ",.5," &&
+                              got.substr(want.size() + 4, want.size()) == want &&
+                              got.ends_with("\r\n");
+      if (size > 13 || std::string_view(field, size) != want || !line_right) {
         if (++piece_failures <= 3) {
-          char line[96];
-          std::snprintf(line, sizeof line, "0x%08x: field \"%.*s\", number text \"%.*s\"", bits,
+          char report[160];
+          std::snprintf(report, sizeof report,
+                        "0x%08x: field \"%.*s\", line \"%.*s\", number text \"%.*s\"", bits,
                         static_cast<int>(std::min<std::size_t>(size, 13)), field,
-                        static_cast<int>(text.size), text.bytes);
+                        static_cast<int>(line_size), line, static_cast<int>(text.size), text.bytes);
           const std::lock_guard<std::mutex> lock(report_mutex);
-          reports.emplace_back(line);
+          reports.emplace_back(report);
         }
       }
     }
