@@ -25,15 +25,24 @@ Table make_table(std::string_view input) {
   kelvor::SpeculativeWork quietly;
   try {
     const float z0 = read_number();
+    std::string_view plain[3];
     for (std::size_t n = 1;; ++n) {
       table.record = n;
-      if (memory.at_end()) break;
-      const float frequency = read_number();
-      const float magnitude = read_number();
-      float angle = read_number();
-      const kelvor::Impedance z = kelvor::convert_reflection(z0, magnitude, angle);
+      // A record of the common shape in one piece, as the run's loop reads it, else the end test
+      // and three read statements.
+      float values[3];
+      if (kelvor::read_plain_record(channel, plain)) {
+        if (!kelvor::scan_short_plain(plain, values)) {
+          for (int k = 0; k < 3; ++k) values[k] = kelvor::scan_single(plain[k]).value;
+        }
+      } else {
+        if (memory.at_end()) break;
+        for (float& value : values) value = read_number();
+      }
+      float angle = values[2];
+      const kelvor::Impedance z = kelvor::convert_reflection(z0, values[1], angle);
       char line[kelvor::kNumberLineBytes];
-      table.bytes.append(line, kelvor::number_record_line(frequency, z.r, z.x, line));
+      table.bytes.append(line, kelvor::number_record_line(values[0], z.r, z.x, line));
     }
     table.record = 0;
   } catch (const kelvor::SpeculativeFault& e) {
