@@ -431,6 +431,19 @@ template <std::size_t kExtent>
   return plain_fields_from(bytes, i, fields);
 }
 
+// The next block, read early (read_next_block_early), where it read well and holds bytes.
+bool next_block_holds_bytes(Channel& channel) {
+  const platform::IoResult* next = read_next_block_early(channel);
+  return next != nullptr && next->condition == platform::Condition::kOk && next->count != 0;
+}
+
+// That block into the buffer, as read_byte would take it in.
+void take_next_block(Channel& channel) {
+  const platform::IoResult r = read_channel_block(channel);
+  channel.bytes_in_buffer = static_cast<std::uint16_t>(r.count);
+  channel.position = 0;
+}
+
 // A record near the end of the buffer that the buffer does not hold whole: the next block is read
 // now where nobody can see when (read_next_block_early), and where it reads well and the bytes of
 // both blocks joined hold the record in the common shape, the record is taken from them.  Its texts
@@ -440,16 +453,13 @@ template <std::size_t kExtent>
 [[gnu::noinline]] bool read_joined_record(Channel& channel, std::span<std::string_view> fields) {
   const std::size_t start = channel.position, n = channel.bytes_in_buffer;
   const std::size_t tail = n - start;
-  if (tail > kJoinedBytes / 2) return false;
-  const platform::IoResult* next = read_next_block_early(channel);
-  if (next == nullptr || next->condition != platform::Condition::kOk || next->count == 0)
-    return false;
+  if (tail > kJoinedBytes / 2 || !next_block_holds_bytes(channel)) return false;
   // The tail of the buffer by 16 bytes at a time, the last piece running on into the room after
   // the buffer; then the start of the next block, over what ran on.
   unsigned char* const joined = joined_room(channel);
   for (std::size_t k = 0; k < tail; k += 16)
     std::memcpy(joined + k, channel.buffer.get() + start + k, 16);
-  const std::size_t head = std::min(next->count, kJoinedBytes / 2);
+  const std::size_t head = std::min(channel.next_block_read.count, kJoinedBytes / 2);
   std::memcpy(joined + tail, channel.next_block.get(), kJoinedBytes / 2);
   std::memset(joined + tail + head, 0, kTextReadSlack);
   std::size_t i = 0;
@@ -458,8 +468,7 @@ template <std::size_t kExtent>
     return false;
   // The record ends in the next block, or the buffer would have held it.
   assert(i > tail);
-  const platform::IoResult r = read_channel_block(channel);
-  channel.bytes_in_buffer = static_cast<std::uint16_t>(r.count);
+  take_next_block(channel);
   channel.position = static_cast<std::uint16_t>(i - tail);
   return true;
 }
@@ -468,12 +477,8 @@ template <std::size_t kExtent>
 // where it reads well, as the end test before the record would read it.
 [[gnu::noinline]] bool read_record_from_next_block(Channel& channel,
                                                    std::span<std::string_view> fields) {
-  const platform::IoResult* next = read_next_block_early(channel);
-  if (next == nullptr || next->condition != platform::Condition::kOk || next->count == 0)
-    return false;
-  const platform::IoResult r = read_channel_block(channel);
-  channel.bytes_in_buffer = static_cast<std::uint16_t>(r.count);
-  channel.position = 0;
+  if (!next_block_holds_bytes(channel)) return false;
+  take_next_block(channel);
   if (channel.buffer[0] == kEndOfFileByte && !channel.char_device) return false;
   std::size_t i = 0;
   if (plain_fields_elsewhere(buffer_bytes(channel), i, fields) != fields.size())

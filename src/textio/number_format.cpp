@@ -151,7 +151,7 @@ constexpr std::array<std::uint32_t, kMaxPoint - kMinPoint + 1> kExponentTexts = 
 // stand before the decimal point.
 struct Digits {
   std::uint64_t values;
-  int count;  // 1 to 7
+  int count;  // at least one
   int point;
 };
 
