@@ -14,9 +14,7 @@ void convert_batch(RecordBatch& batch, float z0) {
       const std::string_view texts[RecordBatch::kFields] = {batch.field(i, 0), batch.field(i, 1),
                                                             batch.field(i, 2)};
       float values[RecordBatch::kFields];
-      if (!scan_short_plain(texts, values)) {
-        for (unsigned k = 0; k < RecordBatch::kFields; ++k) values[k] = scan_single(texts[k]).value;
-      }
+      scan_texts(texts, values);
       float angle = values[2];
       const Impedance z = convert_reflection(z0, values[1], angle);
       batch.set_line(i, values[0], z.r, z.x);

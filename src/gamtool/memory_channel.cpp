@@ -59,9 +59,8 @@ MemoryChannel::~MemoryChannel() { ::close(channel_.handle); }
 std::size_t MemoryChannel::offset() const {
   const off_t read_so_far = ::lseek(channel_.handle, 0, SEEK_CUR);
   // A block read early and not yet taken in lies beyond the buffer.
-  const std::size_t read_early = channel_.next_block_waits ? channel_.next_block_read.count : 0;
-  return static_cast<std::size_t>(read_so_far) - read_early - channel_.bytes_in_buffer +
-         channel_.position;
+  return static_cast<std::size_t>(read_so_far) - kelvor::bytes_read_early(channel_) -
+         channel_.bytes_in_buffer + channel_.position;
 }
 
 bool MemoryChannel::at_end() {

@@ -32,9 +32,7 @@ Table make_table(std::string_view input) {
       // and three read statements.
       float values[3];
       if (kelvor::read_plain_record(channel, plain)) {
-        if (!kelvor::scan_short_plain(plain, values)) {
-          for (int k = 0; k < 3; ++k) values[k] = kelvor::scan_single(plain[k]).value;
-        }
+        kelvor::scan_texts(plain, values);
       } else {
         if (memory.at_end()) break;
         for (float& value : values) value = read_number();

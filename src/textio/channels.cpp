@@ -287,8 +287,7 @@ std::uint64_t input_bytes_left(const Channel& channel) {
   if (channel.device != kFileChannel || channel.mode != kInputMode || channel.exhausted) return 0;
   const std::uint64_t in_buffer =
       channel.position < channel.bytes_in_buffer ? channel.bytes_in_buffer - channel.position : 0;
-  const std::uint64_t read_early = channel.next_block_waits ? channel.next_block_read.count : 0;
-  return in_buffer + read_early + platform::bytes_after_position(channel.handle);
+  return in_buffer + bytes_read_early(channel) + platform::bytes_after_position(channel.handle);
 }
 
 void read_channel_ahead(Channel& channel) {

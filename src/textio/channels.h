@@ -82,6 +82,10 @@ platform::IoResult read_channel_block(Channel& channel);
 // kept for read_channel_block, which gives it with the read's outcome as its own read would have;
 // the block already read when one waits.  Null where there is no room for it.
 const platform::IoResult* read_next_block_early(Channel& channel);
+// The bytes of the block read early that have yet to come into the buffer.
+inline std::size_t bytes_read_early(const Channel& channel) {
+  return channel.next_block_waits ? channel.next_block_read.count : 0;
+}
 // Where the record joined across two blocks goes (kJoinedBytes), once read_next_block_early has
 // given a block.
 inline unsigned char* joined_room(Channel& channel) {
