@@ -466,8 +466,9 @@ void take_next_block(Channel& channel) {
   if (plain_fields_elsewhere({joined, tail + head, channel.char_device}, i, fields) !=
       fields.size())
     return false;
-  // The record ends in the next block, or the buffer would have held it.
-  assert(i > tail);
+  // The record ends in the next block, or the buffer would have held it; it ends at the block's
+  // start where its last delimiter is the blanks that end the buffer.
+  assert(i >= tail);
   take_next_block(channel);
   channel.position = static_cast<std::uint16_t>(i - tail);
   return true;
