@@ -248,10 +248,12 @@ TEST_F(TableAhead, TheRunsLoopIsTheFieldByFieldReading) {
 
 class TableAheadOnAFullDisk : public TableAhead {
  protected:
+  // The disk before the start folder is opened, so that the folder is seen
+  // from the mount namespace that holds the disk.
   void SetUp() override {
-    TableAhead::SetUp();
     disk_.emplace(dir_.path() / "DISK", "16k");
     if (const char* why = disk_->unavailable()) GTEST_SKIP() << why;
+    TableAhead::SetUp();
   }
   void TearDown() override {
     close_channels_quietly();

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "e2e/background_run.h"
+#include "e2e/own_mounts.h"
 #include "e2e/run_kelvor.h"
 #include "e2e/tmux_session.h"
 
@@ -35,11 +36,12 @@ int unread_bytes(int fifo) {
 // ---------------------------------------------------------------------------
 // A read-only file system as the output's folder: EROFS is a write-protected
 // medium, "Permission denied" under the trap, so the question comes again.
+// The tmpfs is mounted in the test's own mount namespace.
 
 class ReadOnlyFolder : public testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a read-only tmpfs";
+    if (const char* why = enter_own_mount_namespace()) GTEST_SKIP() << why;
     mount_point_ = dir_.path() / "RO";
     std::filesystem::create_directory(mount_point_);
     if (mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -230,11 +232,7 @@ TEST(ReservedNames, ConInATerminalShowsTheTableAndPutsTheTerminalBack) {
 class FullDevices : public testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to bind /dev/full over the device nodes";
-    if (unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "cannot unshare the mount namespace";
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      GTEST_SKIP() << "cannot make the mounts private";
-    }
+    if (const char* why = enter_own_mount_namespace()) GTEST_SKIP() << why;
     // The machine's /dev, still reachable through this handle once covered.
     int old_dev = open("/dev", O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(old_dev, 0);

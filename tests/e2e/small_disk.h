@@ -1,13 +1,15 @@
 // A small tmpfs mounted on a folder, for "Disk full": real short writes,
-// then ENOSPC.  Mounting needs root; without it the disk says why not, and
-// the test skips.
+// then ENOSPC.  It is mounted in the test process's own mount namespace
+// (own_mounts.h), for root and for a plain user alike; where the kernel
+// refuses that, the disk says why, and the test skips.
 #pragma once
 
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+
+#include "e2e/own_mounts.h"
 
 namespace kelvor::test {
 
@@ -15,10 +17,7 @@ class SmallDisk {
  public:
   // size: the tmpfs size option, such as "8k".
   SmallDisk(const std::filesystem::path& folder, const std::string& size) : folder_(folder) {
-    if (geteuid() != 0) {
-      unavailable_ = "needs root to mount a small tmpfs";
-      return;
-    }
+    if ((unavailable_ = enter_own_mount_namespace()) != nullptr) return;
     std::filesystem::create_directory(folder_);
     if (mount("tmpfs", folder_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
       unavailable_ = "cannot mount a tmpfs here";

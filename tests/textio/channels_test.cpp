@@ -120,10 +120,12 @@ TEST_F(StartFolderChannels, BehindWritesMakeTheWritesOfWritingDirectly) {
 
 class FullDiskChannels : public StartFolderChannels {
  protected:
+  // The disk before the start folder is opened, so that the folder is seen
+  // from the mount namespace that holds the disk.
   void SetUp() override {
-    StartFolderChannels::SetUp();
     disk_.emplace(dir_.path() / "DISK", "8k");
     if (const char* why = disk_->unavailable()) GTEST_SKIP() << why;
+    StartFolderChannels::SetUp();
   }
   void TearDown() override {
     StartFolderChannels::TearDown();
