@@ -1,5 +1,5 @@
 // Every single the computation takes (|angle| < 2^31), of both signs, spread
-// over all hardware threads: the fast method gives what the exact one does,
+// over the sweep's threads: the fast method gives what the exact one does,
 // the near one comes within its error of them, and both are within one ulp
 // of the system's mathematics library (which is one ulp off the nearest
 // double now and then: the count is printed).

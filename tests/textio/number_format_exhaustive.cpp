@@ -1,4 +1,4 @@
-// Every finite single of both signs against the exact model, spread over all hardware threads.
+// Every finite single of both signs against the exact model, spread over the sweep's threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>

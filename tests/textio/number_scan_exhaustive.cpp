@@ -1,6 +1,6 @@
 // Every number that the plain path converts with one double division or product, against the
 // products by powers of ten that the general reading makes, in both arithmetic kinds, spread over
-// the hardware threads.
+// the sweep's threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
