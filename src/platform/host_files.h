@@ -15,8 +15,8 @@ namespace kelvor::platform {
 std::string reason_of(int error);
 
 struct HostInput {
-  int handle = -1;  // -1 when the opening failed
-  int error = 0;    // the errno of that failure
+  int handle = -1;        // -1 when the opening failed
+  int error = 0;          // the errno of that failure
   bool standard = false;  // standard input: never closed
   bool regular_file = false;
   std::uint64_t size = 0;  // of a regular file when it was opened
