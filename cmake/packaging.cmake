@@ -2,11 +2,12 @@
 # component:
 #
 #   component kelvor    bin/kelvor, share/man/man1/kelvor.1.gz,
-#                       share/doc/kelvor/{README.md, copyright, changelog.gz,
-#                       examples/SAMPLE.GAM, sample-chart.png}
+#                       share/doc/kelvor/{README.md, NEWS.md, copyright,
+#                       changelog.gz, examples/SAMPLE.GAM, sample-chart.png}
 #   component gamtool   bin/gamtool, share/man/man1/gamtool.1.gz,
 #                       share/doc/gamtool/{README.md (doc/gamtool.md),
-#                       copyright, changelog.gz (packaging/gamtool.changelog),
+#                       NEWS.md, copyright,
+#                       changelog.gz (packaging/gamtool.changelog),
 #                       examples/SAMPLE.GAM, sample-chart.png}, when the build
 #                       has that target; its CMakeLists installs only the
 #                       program itself, as install(TARGETS gamtool ... COMPONENT
@@ -134,17 +135,17 @@ foreach(package ${KELVOR_PACKAGES})
 
   kelvor_gzip(${CMAKE_CURRENT_SOURCE_DIR}/${KELVOR_CHANGELOG_${package}}
               ${CMAKE_CURRENT_BINARY_DIR}/${package}.changelog.gz)
-  # The README, its pictures found beside it (doc/NAME in the source tree).
+  # The README, its picture found beside it (in doc/ in the source tree).
   set(made ${CMAKE_CURRENT_BINARY_DIR}/installed-docs/${package}/README.md)
   set(readme ${CMAKE_CURRENT_SOURCE_DIR}/${KELVOR_README_${package}})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
   install(CODE "
     file(READ \"${readme}\" text)
-    string(REPLACE \"](doc/\" \"](\" text \"\${text}\")
+    string(REPLACE \"](doc/sample-chart.png)\" \"](sample-chart.png)\" text \"\${text}\")
     file(WRITE \"${made}\" \"\${text}\")
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${docdir}\" TYPE FILE FILES \"${made}\")"
     COMPONENT ${package})
-  install(FILES doc/sample-chart.png DESTINATION ${docdir} COMPONENT ${package})
+  install(FILES doc/sample-chart.png NEWS.md DESTINATION ${docdir} COMPONENT ${package})
   install(FILES ${KELVOR_COPYRIGHT_${package}} DESTINATION ${docdir} RENAME copyright
           COMPONENT ${package})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${package}.changelog.gz DESTINATION ${docdir}

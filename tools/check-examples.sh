@@ -111,13 +111,15 @@ for document in "$@"; do
   ((count > 0)) || continue
   documents=$((documents + 1))
 
-  # The reader's shell: every step in turn, in an empty folder.
+  # The reader's shell: every step in turn, in an empty folder, each seeing
+  # the exit status of the one before as $?.
   folder=$work/folders/$document
   mkdir -p "$folder"
   {
-    echo 'cd "$1"'
+    echo 'cd "$1"; status=0'
     for ((i = 1; i <= count; ++i)); do
-      echo "{ eval \"\$(cat '$steps/$i.cmd')\"; } <'$steps/$i.in' >'$steps/$i.got' 2>&1 || true"
+      echo "c=\$(cat '$steps/$i.cmd')"
+      echo "{ (exit \$status); eval \"\$c\"; } <'$steps/$i.in' >'$steps/$i.got' 2>&1; status=\$?"
     done
   } >"$steps/run.sh"
   env -u NO87 -u KELVOR_THREADS PATH="$prefix/bin:$PATH" LC_ALL=C.UTF-8 \
