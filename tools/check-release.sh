@@ -44,7 +44,7 @@ for deb in "${debs[@]}"; do
   dpkg-deb -x "$deb" "$pages"
   for page in "$pages"/usr/share/man/man*/*; do
     name=$(basename "$page" .gz)
-    check "mandoc -Tlint $name" mandoc -Tlint -W warning "$page"
+    check "mandoc -Tlint $name" mandoc -Tlint "$page"
     check "groff -ww $name" sh -c 'zcat -f "$1" | groff -ww -man -z' sh "$page"
     check "$name within 80 columns" wide "$page"
   done
