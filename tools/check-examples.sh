@@ -3,7 +3,10 @@
 # compares what they print with what the documents show.
 #
 #   tools/check-examples.sh BUILD [DOCUMENT...]     (make check-examples does this)
+#   tools/check-examples.sh --installed PREFIX [DOCUMENT...]
 #
+# The second form checks what is installed under PREFIX already, such as
+# /usr after installing the packages.
 # The programs of BUILD are installed under a temporary prefix (cmake
 # --install) and come first on PATH; the manual pages are read as installed
 # there, so that the folder of their examples is that prefix's.  Each
@@ -29,8 +32,15 @@
 # So adding an example is adding such a block to a document, with what it
 # prints as it prints it.
 set -euo pipefail
-build=$(cd "${1:?usage: tools/check-examples.sh BUILD [DOCUMENT...]}" && pwd)
-shift
+usage="usage: tools/check-examples.sh BUILD|--installed PREFIX [DOCUMENT...]"
+installed=
+if [[ ${1:-} == --installed ]]; then
+  installed=$(cd "${2:?$usage}" && pwd)
+  shift 2
+else
+  build=$(cd "${1:?$usage}" && pwd)
+  shift
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 if (($# == 0)); then
@@ -39,10 +49,14 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A hyphen in the prefix, as a manual page must write it.
-prefix=$work/install-prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; exit 1; }
+if [[ -n $installed ]]; then
+  prefix=$installed
+else
+  # A hyphen in the prefix, as a manual page must write it.
+  prefix=$work/install-prefix
+  cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; exit 1; }
+fi
 
 # The steps of one document, from its text on standard input: for step N,
 # N.cmd (the command), N.in (its answers), N.out (what it prints) and N.where
