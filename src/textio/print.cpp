@@ -27,24 +27,6 @@ void write_text(unsigned channel, std::string_view text) {
   }
 }
 
-// A number field of a record: the number text without its sign blank; 13
-// bytes are stored, the size says what counts.  The text's two words are
-// shifted in registers and stored whole: stores of its bytes one by one, read
-// back as a word, would wait for each of them.
-std::size_t put_number_field(char* out, float value) {
-  const number_format_detail::TextWords w = number_format_detail::format_field_words(value);
-  std::memcpy(out, &w.low, 8);
-  std::memcpy(out + 8, &w.high, 5);
-  return static_cast<std::size_t>(w.high >> 48 & 0xff);
-}
-
-}  // namespace
-
-std::size_t number_record_line(float a, float b, float c, char* out) {
-  return number_format_detail::put_field_line(a, b, c, out);
-}
-
-namespace {
 
 // A file channel without a line width takes the line into its buffer as
 // write_record's one piece would: a full buffer is written out only when more
@@ -129,19 +111,19 @@ void write_record(unsigned channel, std::initializer_list<RecordField> fields) {
   };
   bool first = true;
   for (const RecordField& f : fields) {
-    if (!first) append(",", 1);
+    if (!first) append(&kFieldSeparator, 1);
     first = false;
     if (f.is_text) {
-      append("\"", 1);
+      append(&kTextQuote, 1);
       append(f.text.data(), f.text.size());
-      append("\"", 1);
+      append(&kTextQuote, 1);
     } else {
-      char text[sizeof(NumberText::bytes)];
-      append(text, put_number_field(text, f.value));
+      char text[kNumberFieldBytes];
+      append(text, put_number_field(f.value, text));
     }
   }
   const bool plain_file = c != nullptr && c->writes_plain_file();
-  if (plain_file) append("\r\n", 2);
+  if (plain_file) append(kRecordEnd.data(), kRecordEnd.size());
   emit(std::string_view(pending, size));
   if (c == nullptr) {
     write_console_line_end();
