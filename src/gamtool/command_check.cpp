@@ -11,14 +11,15 @@ namespace {
 
 constexpr std::size_t kShownPerFile = 100;
 
-// The report of one file's findings.
+// The report of one file's findings; the bytes of the file they quote reach
+// the terminal escaped, as names do.
 std::string report_of(const std::string& file, const std::vector<Finding>& findings) {
   const std::string name = shown_name(file);
   std::string report;
   for (std::size_t i = 0; i < findings.size() && i < kShownPerFile; ++i) {
     const Finding& f = findings[i];
     report += name + ":" + std::to_string(f.line) + ": byte " + std::to_string(f.offset) + ": " +
-              f.what + "\n";
+              shown_name(f.what) + "\n";
   }
   if (findings.size() > kShownPerFile) {
     report += name + ": " + std::to_string(findings.size() - kShownPerFile) + " more findings\n";

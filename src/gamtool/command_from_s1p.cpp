@@ -21,7 +21,8 @@ int run_from_s1p(const Arguments& arguments) {
   OnePort port;
   TouchstoneError bad;
   if (!parse_touchstone(bytes, port, bad)) {
-    complain(bad.line == 0 ? input : input + ":" + std::to_string(bad.line), bad.what);
+    // The reason may quote the file's bytes: escaped, as names are.
+    complain(bad.line == 0 ? input : input + ":" + std::to_string(bad.line), shown_name(bad.what));
     return kFailed;
   }
   return write_whole_output(output, gam_text(port)) ? kSuccess : kFailed;

@@ -248,6 +248,21 @@ TEST_F(CommandLine, TablesWithoutThreads) {
   }
 }
 
+// Bytes of a file that a message or a report quotes reach the terminal
+// escaped as names are: no escape sequence, no byte that is not UTF-8.
+TEST_F(CommandLine, BytesOfFilesQuotedEscaped) {
+  dir_.write("bad.s1p", "# MHZ S MA R 50\n14 0.5\x1b[2J\xe9 0\n");
+  dir_.write("bad.gam", "50\r\n14,0.5\x1b[2J\xe9,0\r\n");
+  const ToolResult from = run({"from-s1p", "bad.s1p"});
+  const ToolResult check = run({"check", "bad.gam"});
+  EXPECT_EQ(from.exit_code, 1);
+  EXPECT_EQ(check.exit_code, 1);
+  for (const std::string& said : {from.err, check.out}) {
+    EXPECT_NE(said.find("0.5\\x1B[2J\\xE9"), std::string::npos) << said;
+    EXPECT_EQ(said.find_first_of("\x1b\xe9"), std::string::npos) << said;
+  }
+}
+
 TEST(ShownName, ControlBytesAndBytesNotUtf8AsHex) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain name.gam", "plain name.gam"},
