@@ -15,7 +15,7 @@ namespace {
 
 Channel& output_channel(unsigned number) {
   Channel& c = find_channel(number);
-  if (c.mode != kOutputMode) raise_error(kBadFileMode);
+  if (c.mode() != kOutputMode) raise_error(kBadFileMode);
   return c;
 }
 
@@ -23,7 +23,7 @@ void write_text(unsigned channel, std::string_view text) {
   if (channel == 0) {
     write_console_text(text);
   } else {
-    write_channel_bytes(find_channel(channel), text);
+    find_channel(channel).write_bytes(text);
   }
 }
 
@@ -50,8 +50,8 @@ namespace {
 // write_record's one piece would: a full buffer is written out only when more
 // is to come.  The line is shorter than the buffer.
 bool takes_number_lines(const Channel* out) {
-  return out != nullptr && out->mode == kOutputMode && out->device == kFileChannel &&
-         !out->char_device && out->line_width == 255 && out->buffer_size > kNumberLineBytes;
+  return out != nullptr && out->writes_plain_file() && out->line_width == 255 &&
+         out->buffer_size() > kNumberLineBytes;
 }
 
 static_assert(kNumberLineBytes <= kChannelBufferSlack);
@@ -69,14 +69,14 @@ void write_number_record(unsigned channel, float a, float b, float c) {
     write_number_record_whole(channel, a, b, c);
     return;
   }
-  piece_made(*out, number_record_line(a, b, c, piece_room(*out)));
+  out->piece_made(number_record_line(a, b, c, out->piece_room()));
 }
 
 void write_line_end(unsigned channel) {
   if (channel == 0) {
     write_console_line_end();
   } else {
-    write_channel_line_end(output_channel(channel));
+    output_channel(channel).write_line_end();
   }
 }
 
@@ -108,7 +108,7 @@ void write_record(unsigned channel, std::initializer_list<RecordField> fields) {
     if (c == nullptr) {
       write_console_text(piece);
     } else {
-      write_channel_bytes(*c, piece);
+      c->write_bytes(piece);
     }
   };
   // The record is gathered in pieces of up to 256 bytes, with the line end of
@@ -140,13 +140,13 @@ void write_record(unsigned channel, std::initializer_list<RecordField> fields) {
       append(text, put_number_field(text, f.value));
     }
   }
-  const bool plain_file = c != nullptr && c->device == kFileChannel && !c->char_device;
+  const bool plain_file = c != nullptr && c->writes_plain_file();
   if (plain_file) append("\r\n", 2);
   emit(std::string_view(pending, size));
   if (c == nullptr) {
     write_console_line_end();
   } else if (!plain_file) {
-    write_channel_line_end(*c);
+    c->write_line_end();
   }
 }
 
