@@ -1,6 +1,6 @@
 // gamtool to-s1p: a Touchstone one-port file of a .GAM file's records.
 #include "gamtool/commands.h"
-#include "gamtool/gam_reading.h"
+#include "gamtool/gam_records.h"
 #include "gamtool/messages.h"
 #include "gamtool/output_names.h"
 #include "gamtool/single_input.h"
@@ -26,17 +26,30 @@ int run_to_s1p(const Arguments& arguments) {
     complain(input, reason);
     return kFailed;
   }
-  const GamRead read = read_gam(bytes);
-  if (read.error != 0) {
-    complain(input + ":" + std::to_string(line_of(bytes, read.error_offset)),
-             error_name(read.error));
+  // The records up to the first field whose reading or scan fails, which
+  // refuses the file.
+  const auto refuse = [&](int error, std::size_t offset) {
+    complain(input + ":" + std::to_string(line_of(bytes, offset)), error_name(error));
     return kFailed;
-  }
+  };
+  GamReader reader;
+  reader.open_bytes(bytes);
+  FieldRead z0;
+  if (!reader.reference(z0)) return refuse(reader.reading_error(), reader.reading_error_offset());
   OnePort port;
-  port.reference_ohms = read.reference();
-  for (std::size_t i = 0; i < read.complete_records(); ++i) {
-    port.points.push_back({read.field(i, 0).value, read.field(i, 1).value, read.field(i, 2).value});
+  port.reference_ohms = z0.value;
+  GamRecord record;
+  for (bool going = true; going;) {
+    going = reader.next(record);
+    for (unsigned k = 0; k < record.fields_read; ++k) {
+      if (record.fields[k].error != 0)
+        return refuse(record.fields[k].error, record.fields[k].offset);
+    }
+    if (going)
+      port.points.push_back({record.frequency(), record.magnitude(), record.angle_degrees()});
   }
+  if (reader.reading_error() != 0)
+    return refuse(reader.reading_error(), reader.reading_error_offset());
   return write_whole_output(output, touchstone_text(port, base_name(input))) ? kSuccess : kFailed;
 }
 
