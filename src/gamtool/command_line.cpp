@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #include "gamtool/messages.h"
 #include "gamtool/whole_files.h"

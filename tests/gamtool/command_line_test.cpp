@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "e2e/small_disk.h"
+#include "e2e/tmux_session.h"
 #include "gamtool/commands.h"
 #include "gamtool/messages.h"
 #include "gamtool/support.h"
@@ -261,6 +264,28 @@ TEST_F(CommandLine, BytesOfFilesQuotedEscaped) {
     EXPECT_NE(said.find("0.5\\x1B[2J\\xE9"), std::string::npos) << said;
     EXPECT_EQ(said.find_first_of("\x1b\xe9"), std::string::npos) << said;
   }
+}
+
+// On a terminal, a run of several tables that lasts shows how far it is and
+// wipes the line at its end.  The second input is a FIFO, so the run lasts
+// until the test writes it.
+TEST_F(CommandLine, ProgressLineOnATerminal) {
+  if (!kelvor::test::have_tmux()) GTEST_SKIP() << "needs tmux";
+  const std::filesystem::path fifo = dir_.path() / "slow.gam";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  kelvor::test::TmuxSession t(dir_, kelvor::test::TmuxSession::InteractiveShell{});
+  ASSERT_TRUE(t.wait_for("$"));
+  t.answer(std::string(GAMTOOL_BINARY) + " table -j 1 a.gam slow.gam; echo \"[exit $?]\"");
+  EXPECT_TRUE(t.wait_for("gamtool: 1 of 2 tables")) << t.screen();
+  // A FIFO no one reads is not waited for: the open fails.
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0) << "gamtool does not read the FIFO";
+  EXPECT_EQ(write(writer, kSmallInput.data(), kSmallInput.size()),
+            static_cast<ssize_t>(kSmallInput.size()));
+  close(writer);
+  EXPECT_TRUE(t.wait_for("[exit 0]")) << t.screen();
+  EXPECT_EQ(t.screen().find("tables"), std::string::npos) << t.screen();
+  EXPECT_EQ(dir_.read("slow.txt"), kSmallTable);
 }
 
 TEST(ShownName, ControlBytesAndBytesNotUtf8AsHex) {
