@@ -1,5 +1,7 @@
 // gamtool check: what kelvor will make of each file, as lines on standard
 // output.
+#include <new>
+
 #include "gamtool/check.h"
 #include "gamtool/commands.h"
 #include "gamtool/messages.h"
@@ -31,16 +33,22 @@ int run_check(const Arguments& arguments) {
   if (arguments.files().empty()) return arguments.usage_error("check wants at least one file");
   int status = kSuccess;
   for (const std::string& file : arguments.files()) {
-    std::string bytes, reason;
-    if (!read_whole_input(file, bytes, reason)) {
-      complain(file, reason);
+    try {
+      std::string bytes, reason;
+      if (!read_whole_input(file, bytes, reason)) {
+        complain(file, reason);
+        status = kFailed;
+        continue;
+      }
+      const std::vector<Finding> findings = check_gam(bytes);
+      if (!findings.empty()) status = kFailed;
+      // A report that cannot be written is no report: not a finding.
+      if (!print(report_of(file, findings))) return kUsage;
+    } catch (const std::bad_alloc&) {
+      // That file fails; the others go on.
+      say_out_of_memory(file);
       status = kFailed;
-      continue;
     }
-    const std::vector<Finding> findings = check_gam(bytes);
-    if (!findings.empty()) status = kFailed;
-    // A report that cannot be written is no report: not a finding.
-    if (!print(report_of(file, findings))) return kUsage;
   }
   return status;
 }

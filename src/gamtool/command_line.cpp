@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 
 #include "gamtool/messages.h"
 #include "gamtool/whole_files.h"
@@ -276,7 +277,14 @@ int run_command_line(int argc, char** argv, std::span<const Command* const> comm
   const Reading reading = read_arguments(*command, argc - optind, argv + optind, arguments);
   if (reading.help) return show(command_help(*command));
   if (!reading.error.empty()) return arguments.usage_error(reading.error);
-  return command->run(arguments);
+  try {
+    return command->run(arguments);
+  } catch (const std::bad_alloc&) {
+    // A command of one file fails for that file; one of several says which
+    // file where it can go on without it.
+    say_out_of_memory(arguments.files().size() == 1 ? arguments.files()[0] : std::string_view());
+    return kFailed;
+  }
 }
 
 }  // namespace gamtool

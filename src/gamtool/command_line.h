@@ -77,7 +77,8 @@ std::string command_help(const Command& command);
 std::string main_help(std::span<const Command* const> commands);
 
 // Reads the command line, runs the command it names and returns the exit
-// status: 0 for a help or the version printed, 2 for a usage error.
+// status: 0 for a help or the version printed, 2 for a usage error, 1 where
+// memory runs out in the command (the file named when it has one).
 int run_command_line(int argc, char** argv, std::span<const Command* const> commands);
 
 }  // namespace gamtool

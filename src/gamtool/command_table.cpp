@@ -56,7 +56,11 @@ int run_table(const Arguments& arguments) {
   }
   int status = kSuccess;
   for (const TableJob& job : jobs) {
-    for (const std::string& message : job.messages) say(message + "\n");
+    for (const std::string& message : job.messages) {
+      say(message);
+      say("\n");
+    }
+    if (job.out_of_memory) say_out_of_memory(job.input);
     if (job.failed) status = kFailed;
   }
   return status;

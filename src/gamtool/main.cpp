@@ -3,8 +3,11 @@
 // 0 success, 1 findings or failed files, 2 usage.
 #include <signal.h>
 
+#include <new>
+
 #include "errors/float_env.h"
 #include "gamtool/commands.h"
+#include "gamtool/messages.h"
 #include "platform/process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,5 +21,11 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 int main(int argc, char** argv) {
   kelvor::init_floating_point(kelvor::platform::environment());
   signal(SIGPIPE, SIG_IGN);
-  return gamtool::run_command_line(argc, argv, gamtool::all_commands());
+  try {
+    return gamtool::run_command_line(argc, argv, gamtool::all_commands());
+  } catch (const std::bad_alloc&) {
+    // Before any command: memory for the command line itself.
+    gamtool::say_out_of_memory({});
+    return gamtool::kFailed;
+  }
 }

@@ -43,11 +43,30 @@ bool is_control(std::string_view sequence) {
   return sequence.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(sequence[1]) < 0xA0;
 }
 
-void append_escaped(std::string& out, unsigned char byte) {
+// The name in pieces, each given to put: its valid text as it is, each
+// byte to escape as \xNN.  Allocates nothing.
+template <class Put>
+void escape(std::string_view name, Put put) {
   constexpr char kHex[] = "0123456789ABCDEF";
-  out += "\\x";
-  out.push_back(kHex[byte >> 4]);
-  out.push_back(kHex[byte & 0xF]);
+  const auto put_escaped = [&](unsigned char byte) {
+    const char hex[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    put(std::string_view(hex, sizeof hex));
+  };
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = utf8_sequence(name.substr(i));
+    if (n == 0) {
+      put_escaped(static_cast<unsigned char>(name[i]));
+      ++i;
+      continue;
+    }
+    const std::string_view sequence = name.substr(i, n);
+    if (is_control(sequence)) {
+      for (const char c : sequence) put_escaped(static_cast<unsigned char>(c));
+    } else {
+      put(sequence);
+    }
+    i += n;
+  }
 }
 
 }  // namespace
@@ -55,21 +74,7 @@ void append_escaped(std::string& out, unsigned char byte) {
 std::string shown_name(std::string_view name) {
   std::string out;
   out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size();) {
-    const std::size_t n = utf8_sequence(name.substr(i));
-    if (n == 0) {
-      append_escaped(out, static_cast<unsigned char>(name[i]));
-      ++i;
-      continue;
-    }
-    const std::string_view sequence = name.substr(i, n);
-    if (is_control(sequence)) {
-      for (const char c : sequence) append_escaped(out, static_cast<unsigned char>(c));
-    } else {
-      out += sequence;
-    }
-    i += n;
-  }
+  escape(name, [&](std::string_view piece) { out += piece; });
   return out;
 }
 
@@ -84,5 +89,11 @@ std::string complaint(std::string_view name, std::string_view what) {
 void say(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 void complain(std::string_view name, std::string_view what) { say(complaint(name, what) + "\n"); }
+
+void say_out_of_memory(std::string_view name) {
+  say("gamtool: ");
+  escape(name, say);
+  say(name.empty() ? "out of memory\n" : ": out of memory\n");
+}
 
 }  // namespace gamtool

@@ -20,5 +20,8 @@ std::string complaint(std::string_view name, std::string_view what);
 void say(std::string_view text);
 // Says the complaint and a line end.
 void complain(std::string_view name, std::string_view what);
+// Says "gamtool: NAME: out of memory" ("gamtool: out of memory" without a
+// name) without allocating: for the memory that ran out.
+void say_out_of_memory(std::string_view name);
 
 }  // namespace gamtool

@@ -2,17 +2,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <system_error>
 
 namespace gamtool {
 
-ProgressLine::ProgressLine(std::size_t total, std::string what, bool shown)
-    : total_(total), what_(std::move(what)) {
+ProgressLine::ProgressLine(std::size_t total, const char* what, bool shown)
+    : total_(total), what_(what) {
   if (!shown) return;
   try {
     thread_ = std::thread([this] { draw(); });
   } catch (const std::system_error&) {
     // No thread for it: the run goes on without its progress.
+  } catch (const std::bad_alloc&) {
+    // Nor memory for one.
   }
 }
 
@@ -34,7 +37,7 @@ void ProgressLine::draw() {
   while (!ended_.wait_for(lock, milliseconds(100), [this] { return ending_; })) {
     if (steady_clock::now() - start < milliseconds(500)) continue;
     std::fprintf(stderr, "\rgamtool: %zu of %zu %s", done_.load(std::memory_order_relaxed), total_,
-                 what_.c_str());
+                 what_);
     drawn = true;
   }
   if (drawn) std::fputs("\r\033[K", stderr);

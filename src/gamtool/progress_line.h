@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <string>
 #include <thread>
 
 namespace gamtool {
@@ -16,7 +15,7 @@ class ProgressLine {
  public:
   // Shows nothing unless shown (standard error is a terminal), nor when the
   // system gives no thread for it.  what names the items ("tables").
-  ProgressLine(std::size_t total, std::string what, bool shown);
+  ProgressLine(std::size_t total, const char* what, bool shown);
   ~ProgressLine();  // wipes the line and ends its thread
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -28,7 +27,7 @@ class ProgressLine {
   void draw();
 
   const std::size_t total_;
-  const std::string what_;
+  const char* const what_;
   std::atomic<std::size_t> done_{0};
   std::mutex mutex_;
   std::condition_variable ended_;

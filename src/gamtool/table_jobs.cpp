@@ -1,6 +1,7 @@
 #include "gamtool/table_jobs.h"
 
 #include <map>
+#include <new>
 #include <set>
 
 #include "errors/float_env.h"
@@ -54,7 +55,9 @@ std::vector<TableJob> plan_table_jobs(const std::vector<std::string>& inputs,
   return jobs;
 }
 
-void run_table_job(TableJob& job, bool crlf_fix) {
+namespace {
+
+void write_job_table(TableJob& job, bool crlf_fix) {
   kelvor::reset_floating_point();
   platform::ReplacingFile out;
   if (!out.open(job.output)) {
@@ -89,6 +92,17 @@ void run_table_job(TableJob& job, bool crlf_fix) {
     const std::string where =
         run.record == 0 ? "reference impedance" : "record " + std::to_string(run.record);
     fail(job, job.input, where + ": " + std::string(error_name(run.error)));
+  }
+}
+
+}  // namespace
+
+void run_table_job(TableJob& job, bool crlf_fix) {
+  try {
+    write_job_table(job, crlf_fix);
+  } catch (const std::bad_alloc&) {
+    job.failed = true;
+    job.out_of_memory = true;
   }
 }
 

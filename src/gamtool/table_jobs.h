@@ -12,6 +12,7 @@ struct TableJob {
   std::string input, output;
   std::vector<std::string> messages;  // said in the order of the inputs, once all have run
   bool failed = false;                // refused, or failed or stopped when it ran
+  bool out_of_memory = false;         // failed so: said apart, with no memory to spare
 };
 
 // The jobs of the inputs, in their order: each table to the chosen output
@@ -22,7 +23,8 @@ std::vector<TableJob> plan_table_jobs(const std::vector<std::string>& inputs,
 
 // Writes the job's table (crlf_fix: line feeds after no carriage return read
 // as CR LF), replacing its output only when the table is complete, and notes
-// what there is to say.  For any thread.
+// what there is to say; where memory runs out, the job fails so and the
+// output is left as it was.  For any thread.
 void run_table_job(TableJob& job, bool crlf_fix);
 
 }  // namespace gamtool

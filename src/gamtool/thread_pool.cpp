@@ -1,6 +1,7 @@
 #include "gamtool/thread_pool.h"
 
 #include <atomic>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,9 +17,12 @@ unsigned run_tasks(std::size_t count, unsigned threads,
   std::vector<std::thread> helpers;
   const std::size_t wanted = threads < count ? threads : count;
   try {
+    helpers.reserve(wanted);
     while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
   } catch (const std::system_error&) {
     // No more threads: those there are do the rest.
+  } catch (const std::bad_alloc&) {
+    // Nor memory for one.
   }
   work();
   for (std::thread& t : helpers) t.join();

@@ -4,6 +4,10 @@
 // table run where the system gives no threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +267,92 @@ TEST_F(CommandLine, BytesOfFilesQuotedEscaped) {
   for (const std::string& said : {from.err, check.out}) {
     EXPECT_NE(said.find("0.5\\x1B[2J\\xE9"), std::string::npos) << said;
     EXPECT_EQ(said.find_first_of("\x1b\xe9"), std::string::npos) << said;
+  }
+}
+
+// Where memory runs out, the file whose work needed it fails with a message
+// naming it (exit 1) and the other files go on; no output is left half made.
+// Each allocation after start-up fails in turn, once or for good.
+TEST_F(CommandLine, OutOfMemoryFailsTheFileNotTheRun) {
+#ifdef KELVOR_SANITIZED
+  GTEST_SKIP() << "an allocation shim cannot be preloaded under the sanitizers";
+#endif
+  const auto lines_of = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(text.substr(at, end - at));
+    return lines;
+  };
+  const auto allocations = [&](const std::vector<std::string>& args) {
+    const std::string count = (dir_.path() / "count").string();
+    run(args, {{{"LD_PRELOAD", KELVOR_ALLOC_SHIM}, {"KELVOR_ALLOC_COUNT", count}}, ""});
+    std::uint64_t n = 0;
+    std::ifstream(count, std::ios::binary).read(reinterpret_cast<char*>(&n), sizeof n);
+    return n;
+  };
+  // Those of the loader and the libraries before gamtool runs: not ours to survive.
+  const std::uint64_t start_up = allocations({"--version"});
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> outputs;  // output, its input
+  };
+  const Case cases[] = {
+      {{"table", "-j", "2", "a.gam", "lf.gam", "--", "-x.gam"},
+       {{"a.txt", "a.gam"}, {"lf.txt", "lf.gam"}, {"-x.txt", "-x.gam"}}},
+      {{"check", "a.gam", "lf.gam", "a.gam"}, {}},
+      {{"to-s1p", "-o", "out.s1p", "a.gam"}, {{"out.s1p", "a.gam"}}},
+      {{"from-s1p", "-o", "out.GAM", "one.s1p"}, {{"out.GAM", "one.s1p"}}},
+  };
+  const std::string old = "the old content\n";
+  for (const Case& c : cases) {
+    const ToolResult clean = run(c.args);
+    std::vector<std::string> made;
+    for (const auto& [output, input] : c.outputs) made.push_back(dir_.read(output));
+    const std::uint64_t count = allocations(c.args);
+    int failed = 0, complete = 0;
+    for (std::uint64_t n = start_up + 1; n <= count + 1; ++n) {
+      for (const char* mode : {"once", "from"}) {
+        SCOPED_TRACE(c.args[0] + ": allocation " + std::to_string(n) + " of " +
+                     std::to_string(count) + " failing " + mode);
+        for (const auto& [output, input] : c.outputs) dir_.write(output, old);
+        const ToolResult r = run(c.args, {{{"LD_PRELOAD", KELVOR_ALLOC_SHIM},
+                                           {"KELVOR_FAIL_AT", std::to_string(n)},
+                                           {"KELVOR_FAIL_MODE", mode}},
+                                          ""});
+        ASSERT_TRUE(r.exit_code == clean.exit_code || r.exit_code == 1) << r.exit_code << r.err;
+        std::set<std::string> named;  // the inputs said out of memory; "" for the run
+        const std::vector<std::string> clean_err = lines_of(clean.err);
+        for (const std::string& line : lines_of(r.err)) {
+          if (line.ends_with("out of memory")) {
+            const std::size_t end = line.size() - std::string(": out of memory").size();
+            named.insert(line == "gamtool: out of memory" ? "" : line.substr(9, end - 9));
+          } else {
+            EXPECT_NE(std::find(clean_err.begin(), clean_err.end(), line), clean_err.end()) << line;
+          }
+        }
+        if (std::string(mode) == "once") {
+          EXPECT_LE(named.size(), 1u) << r.err;
+        }
+        (named.empty() ? complete : failed)++;
+        if (named.empty()) {
+          EXPECT_EQ(r.exit_code, clean.exit_code) << r.err;
+        }
+        // A report holds whole lines of the clean one.
+        const std::vector<std::string> clean_out = lines_of(clean.out);
+        for (const std::string& line : lines_of(r.out))
+          EXPECT_NE(std::find(clean_out.begin(), clean_out.end(), line), clean_out.end()) << line;
+        // Each output is whole, or the old one where its input or the run failed.
+        for (std::size_t i = 0; i < c.outputs.size(); ++i) {
+          const auto& [output, input] = c.outputs[i];
+          const std::string now = dir_.read(output);
+          if (now == made[i]) continue;
+          EXPECT_EQ(now, old) << output;
+          EXPECT_TRUE(named.count(input) + named.count("") > 0) << output << "\n" << r.err;
+        }
+      }
+    }
+    EXPECT_GT(failed, 0) << c.args[0];
+    EXPECT_GT(complete, 0) << c.args[0];
   }
 }
 
