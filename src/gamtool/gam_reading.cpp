@@ -95,6 +95,4 @@ RunStop predicted_stop(const GamRead& read) {
   return stop;
 }
 
-std::string_view error_name(int error) { return kelvor::error_message(error); }
-
 }  // namespace gamtool

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace gamtool {
+#include "gamtool/gam_records.h"
 
-inline constexpr unsigned kRecordFields = 3;  // frequency, magnitude, angle
+namespace gamtool {
 
 // One field as the run read it.
 struct ReadField {
@@ -54,17 +54,6 @@ struct Converted {
 };
 Converted convert_record(float z0, float magnitude, float angle_degrees);
 
-// Where and why kelvor's run stops, if it does: record is the 1-based
-// record whose reading or conversion raises the error, 0 for the reference
-// impedance.  error 0: the run ends normally after every record.
-struct RunStop {
-  int error = 0;
-  std::size_t record = 0;
-  std::size_t lines = 0;  // data lines in the table
-};
 RunStop predicted_stop(const GamRead& read);
-
-// The name of a run-time error as gamtool reports it ("Overflow").
-std::string_view error_name(int error);
 
 }  // namespace gamtool

@@ -4,6 +4,7 @@
 #include "errors/float_env.h"
 #include "errors/run_error.h"
 #include "gamtool/memory_channel.h"
+#include "platform/files.h"
 #include "textio/field_input.h"
 #include "textio/number_scan.h"
 #include "textio/print.h"
@@ -48,6 +49,36 @@ Table make_table(std::string_view input) {
     table.error = e.number;
   }
   return table;
+}
+
+TableRun write_table(const std::string& input, bool crlf_fix,
+                     kelvor::platform::ReplacingFile& out) {
+  TableRun run;
+  const kelvor::platform::HostInput in = kelvor::platform::open_host_input(input);
+  if (in.handle < 0) {
+    run.input_failure = kelvor::platform::reason_of(in.error);
+    return run;
+  }
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    const kelvor::platform::IoResult r =
+        kelvor::platform::read_block_quietly(in.handle, block, sizeof block, false);
+    if (r.condition != kelvor::platform::Condition::kOk) {
+      kelvor::platform::close_host_input(in);
+      run.input_failure = "the file cannot be read";
+      return run;
+    }
+    if (r.count == 0) break;
+    bytes.append(block, r.count);
+  }
+  kelvor::platform::close_host_input(in);
+  if (crlf_fix) bytes = crlf_fixed(bytes, run.line_feeds_fixed);
+  const Table table = make_table(bytes);
+  run.error = table.error;
+  run.record = table.record;
+  if (!out.write(table.bytes.data(), table.bytes.size())) run.write_error = out.error();
+  return run;
 }
 
 std::string crlf_fixed(std::string_view input, std::size_t& count) {

@@ -10,6 +10,7 @@
 #include "errors/run_error.h"
 #include "gamtool/check.h"
 #include "gamtool/gam_reading.h"
+#include "gamtool/gam_records.h"
 #include "gamtool/support.h"
 
 namespace gamtool::test {
@@ -38,6 +39,20 @@ void expect_same_as_kelvor(const std::string& input) {
   std::size_t lines = 0;
   for (std::size_t p = 0; (p = t.bytes.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
   EXPECT_EQ(stop.lines + 2, lines);
+  // The reader of one record at a time stops there too, and its records in the table are the
+  // table's lines.
+  GamReader reader;
+  reader.open_bytes(input);
+  FieldRead z0;
+  std::size_t in_table = 0;
+  if (reader.reference(z0)) {
+    GamRecord record;
+    while (reader.next(record)) in_table += record.in_table;
+  }
+  EXPECT_EQ(reader.stop().error, t.error);
+  EXPECT_EQ(reader.stop().record, t.record);
+  EXPECT_EQ(reader.stop().lines, stop.lines);
+  EXPECT_EQ(in_table, stop.lines);
   // check names the error that stops the run.
   if (t.error != 0) {
     bool named = false;

@@ -1,0 +1,92 @@
+// The records of a .GAM file as kelvor's run reads them, one at a time: the
+// reference impedance, then, while the end test finds a byte, three fields a
+// record, each field text scanned to a single as it is read, and each record
+// converted by kelvor's computation.  Where kelvor's run would stop with a
+// run-time error, the reader notes the stop and, where the bytes can still be
+// read, goes on, so that what lies after it can be shown as not in the
+// table.  The file is read in blocks as kelvor reads it: memory stays the same
+// whatever its size.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace gamtool {
+
+inline constexpr unsigned kRecordFields = 3;  // frequency, magnitude, angle
+
+// One field as the run reads it.
+struct FieldRead {
+  std::size_t offset = 0;  // of its first byte (after the blanks before it)
+  std::size_t next = 0;    // of the byte after its delimiter
+  std::string text;        // the field text as the conversion sees it (at most 255 bytes)
+  float value = 0;
+  int error = 0;  // the scan's run-time error (Overflow, Type mismatch), or 0
+};
+
+// One record: its fields, and kelvor's computation of it.
+struct GamRecord {
+  std::size_t number = 0;  // 1-based
+  FieldRead fields[kRecordFields];
+  float frequency() const { return fields[0].value; }
+  float magnitude() const { return fields[1].value; }
+  float angle_degrees() const { return fields[2].value; }
+  float r = 0, x = 0;
+  float angle_radians = 0;  // the angle as the computation leaves it
+  // The record's own run-time error: the scan of one of its fields, or the
+  // computation's (Overflow, Division by zero, Illegal function call); 0 when
+  // it converts.
+  int error = 0;
+  // Whether kelvor's table holds its line: false for the record that stops
+  // the run and for every record after it.
+  bool in_table = true;
+};
+
+// Where and why kelvor's run stops, once the reading has ended.
+struct RunStop {
+  int error = 0;  // 0: the run ends normally after every record
+  // The 1-based record whose reading or conversion raises the error; 0 for
+  // the reference impedance.
+  std::size_t record = 0;
+  std::size_t lines = 0;   // data lines in kelvor's table
+  std::size_t offset = 0;  // where the failing field starts, or where a missing one would
+};
+
+class GamReader {
+ public:
+  GamReader();
+  ~GamReader();
+  GamReader(const GamReader&) = delete;
+  GamReader& operator=(const GamReader&) = delete;
+
+  // Opens a file by its path ("-" is standard input); false with the
+  // system's reason.  crlf_fix reads line feeds that follow no carriage
+  // return as CR LF.
+  bool open(const std::string& path, std::string& reason, bool crlf_fix = false);
+  // Reads bytes held in memory, as a file of them would be read.
+  void open_bytes(std::string_view bytes, bool crlf_fix = false);
+
+  // The reference impedance, read first: false where its reading fails (the
+  // stop says why).  requires open
+  bool reference(FieldRead& z0);
+  // The next record: false at the end of the data, or where the reading
+  // itself fails (Input past end of file, a failed read): the stop says
+  // which.  A record whose scan or computation fails is given, with its
+  // error, and so are those after it.  requires reference() was true
+  bool next(GamRecord& record);
+  // Where kelvor's run stops; final once reference() or next() is false.
+  const RunStop& stop() const;
+  // LF-only line ends read as CR LF so far (with crlf_fix).
+  std::size_t line_feeds_fixed() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The name of a run-time error as gamtool reports it ("Overflow").
+std::string_view error_name(int error);
+
+}  // namespace gamtool
