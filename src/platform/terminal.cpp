@@ -240,6 +240,12 @@ void release_raw_mode(int handle) {
   }
 }
 
+bool hold_keyboard_raw() { return g_keyboard >= 0 && hold_raw_mode(g_keyboard); }
+
+void release_keyboard_raw() {
+  if (g_keyboard >= 0) release_raw_mode(g_keyboard);
+}
+
 int read_keyboard_byte(int timeout_ms) {
   send_console_output();
   if (g_keyboard < 0) return kEnd;

@@ -168,6 +168,7 @@ void open_device_channel(const DeviceName& d, std::string_view name, std::uint8_
       platform::set_serial_line(f.handle, options);
     }
   }
+  if (d.number == kKeyboardDevice) platform::hold_keyboard_raw();  // until close_channel
   channel->order = g_next_order++;
   g_table[number] = std::move(channel);
 }
@@ -359,6 +360,7 @@ void close_channel(Channel& channel) {
   if (channel.write_behind) settle_writes(channel);
   std::unique_ptr<Channel> gone = std::move(g_table[channel.number]);
   gone->read_ahead.reset();  // its thread reads the handle
+  if (gone->device == kKeyboardDevice) platform::release_keyboard_raw();
   if (gone->handle < 0) return;
   platform::Condition c = platform::close_handle(gone->handle);
   if (c == platform::Condition::kOk) return;
