@@ -345,13 +345,6 @@ bool writes_wait_in_poll(int handle) {
   }
 }
 
-// Waits until the handle has room or a signal is noted, and acts on a noted
-// signal (a termination signal ends the process here).
-void wait_for_room(int handle) {
-  pollfd p[2] = {{handle, POLLOUT, 0}, {signal_wakeup_handle(), POLLIN, 0}};
-  if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN)) check_pending_signal();
-}
-
 // One read, retried while it is interrupted; act_on_signals calls check_pending_signal after it and
 // at each interruption.
 IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device,
@@ -435,7 +428,7 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && in_poll) {
-      wait_for_room(handle);
+      wait_for_handle(handle, POLLOUT);
       continue;
     }
     Condition c = n == 0 ? Condition::kShortWrite : io_condition(errno, char_device);

@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -146,6 +147,11 @@ bool termination_pending() { return g_pending != 0; }
 bool ending_by_signal() { return g_acting != 0; }
 
 int signal_wakeup_handle() { return g_wakeup[0]; }
+
+void wait_for_handle(int handle, short events) {
+  pollfd p[2] = {{handle, events, 0}, {g_wakeup[0], POLLIN, 0}};
+  if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN)) check_pending_signal();
+}
 
 void die_by_signal(int signal) {
   send_console_output();

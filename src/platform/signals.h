@@ -39,6 +39,10 @@ bool ending_by_signal();
 // Readable once a signal has been noted, so that a wait for a key or for
 // room in a pipe can include it and never sleeps through a signal.
 int signal_wakeup_handle();
+// Waits until the handle is ready for the poll events, or until a signal is
+// noted, which is then acted on (a termination signal ends the process
+// there); the caller makes its call again.
+void wait_for_handle(int handle, short events);
 // Ends the process by the signal, with its default action.
 [[noreturn]] void die_by_signal(int signal);
 

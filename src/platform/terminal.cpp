@@ -66,8 +66,11 @@ std::size_t g_gathered_size = 0;
 int g_gathered_handle = -1;
 thread_local bool t_run_thread = false;
 
-// In a signal handler (act_on_signals false) an interrupted write is only
-// made again.
+// A handle inherited non-blocking (standard output of a producer that set its
+// pipe so) that has no room yet is waited on, never taken as a failure.  In a
+// signal handler (act_on_signals false) an interrupted write is only made
+// again, and nothing is waited for; nor is it once the program ends by a
+// signal.
 void write_all(int fd, std::string_view bytes, bool act_on_signals = true) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -78,6 +81,9 @@ void write_all(int fd, std::string_view bytes, bool act_on_signals = true) {
       left -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       if (act_on_signals) check_pending_signal();
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && act_on_signals &&
+               !ending_by_signal()) {
+      wait_for_handle(fd, POLLOUT);
     } else {
       return;
     }
@@ -300,6 +306,11 @@ int read_stdin_byte() {
       }
       if (n < 0 && errno == EINTR) {
         check_pending_signal();
+        continue;
+      }
+      // Standard input inherited non-blocking has no byte yet: no end.
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        wait_for_handle(STDIN_FILENO, POLLIN);
         continue;
       }
       g_stdin_end = true;
