@@ -85,6 +85,17 @@ void install(int signal, void (*handler)(int), int flags) {
   sigaction(signal, &a, nullptr);
 }
 
+// A signal that the program inherits as ignored (nohup, the background job
+// of a shell without job control) stays ignored, as in every program that
+// catches signals: whoever started it asked for that.
+void install_unless_ignored(int signal, void (*handler)(int)) {
+  struct sigaction found {};
+  if (sigaction(signal, nullptr, &found) == 0 && !(found.sa_flags & SA_SIGINFO) &&
+      found.sa_handler == SIG_IGN)
+    return;
+  install(signal, handler, 0);
+}
+
 // Signals whose default action ends the process, besides the crashes.
 constexpr int kTerminating[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
@@ -104,9 +115,9 @@ void arm_signal_handlers() {
   if (g_armed.exchange(true, std::memory_order_relaxed)) return;
   if (pipe2(g_wakeup, O_CLOEXEC | O_NONBLOCK) != 0) g_wakeup[0] = g_wakeup[1] = -1;
   // No SA_RESTART: a read or a write that waits returns and the signal is acted on.
-  for (int s : kTerminating) install(s, note_termination, 0);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, note_termination, 0);
-  install(SIGTSTP, note_stop, 0);
+  for (int s : kTerminating) install_unless_ignored(s, note_termination);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install_unless_ignored(s, note_termination);
+  install_unless_ignored(SIGTSTP, note_stop);
   install(SIGCONT, note_continue, 0);
 
   for (int s : kFaultSignals) install(s, crash, SA_RESETHAND | SA_NODEFER);

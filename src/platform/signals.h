@@ -7,7 +7,9 @@
 // every channel, puts the terminal back and ends the process by the same
 // signal.  SIGTSTP and SIGCONT are noted the same way: the program stops with
 // the terminal as the user had it, and once continued puts its own modes
-// back.  A crash signal only puts the terminal back and is raised again.
+// back.  A crash signal only puts the terminal back and is raised again.  A
+// terminating signal or SIGTSTP that the program inherits as ignored (nohup,
+// a shell's background job) stays ignored.
 #pragma once
 
 #include <csignal>

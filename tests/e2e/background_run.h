@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "e2e/run_kelvor.h"
 
@@ -34,6 +36,10 @@ struct ChildSetup {
   // The answers through a pipe, read a byte at a time, whose writing end the
   // test keeps (answers_writer) instead of a memory file.
   bool answers_through_a_pipe = false;
+  // Signals that the parent ignores, as kelvor inherits them.
+  std::vector<int> ignored_signals = {};
+  // Started by nohup(1), which ignores SIGHUP and runs kelvor in its place.
+  bool through_nohup = false;
 };
 
 // kelvor in the background, for faults that need a hand in the child (a
@@ -88,6 +94,14 @@ class Background {
         setenv("NO87", "", 1);
       } else {
         unsetenv("NO87");
+      }
+      for (int s : setup.ignored_signals) signal(s, SIG_IGN);
+      if (setup.through_nohup) {
+        // Quiet: nohup speaks of a standard error on a terminal.
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execlp("nohup", "nohup", KELVOR_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
       }
       execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
       _exit(127);

@@ -60,8 +60,9 @@ class ConversionFromAFifo : public testing::Test {
     // a writer before kelvor opens, without waiting
     writer_ = open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer_, 0);
-    run_.emplace(dir_, "in\r\nout\r\n");
+    run_.emplace(dir_, "in\r\nout\r\n", child_setup());
   }
+  virtual ChildSetup child_setup() const { return {}; }
   void TearDown() override {
     if (writer_ >= 0) close(writer_);
   }
@@ -111,6 +112,44 @@ TEST_F(ConversionFromAFifo, SigintChangesNothing) {
   EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out") + kEnd);
   EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 20));
 }
+
+// A terminating signal that kelvor inherits as ignored (nohup, the job of a
+// shell without job control, a parent's choice) stays ignored: it changes
+// nothing, and the table is whole.
+struct Ignored {
+  int signal;
+  bool nohup;
+};
+
+class IgnoredByTheParent : public ConversionFromAFifo, public testing::WithParamInterface<Ignored> {
+ protected:
+  ChildSetup child_setup() const override {
+    if (GetParam().nohup) return {.through_nohup = true};
+    return {.ignored_signals = {GetParam().signal}};
+  }
+};
+
+TEST_P(IgnoredByTheParent, TheSignalChangesNothing) {
+  feed("50\r\n" + records(1, 10));
+  ASSERT_EQ(kill(run_->pid(), GetParam().signal), 0);
+  feed(records(11, 10));
+  close(writer_);
+  writer_ = -1;
+  RunResult r = run_->wait();
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out") + kEnd);
+  EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredByTheParent,
+                         testing::Values(Ignored{SIGHUP, true}, Ignored{SIGHUP, false},
+                                         Ignored{SIGQUIT, false}, Ignored{SIGTERM, false},
+                                         Ignored{SIGUSR1, false}),
+                         [](const testing::TestParamInfo<Ignored>& info) {
+                           return std::string(info.param.nohup ? "Nohup" : "") +
+                                  sigabbrev_np(info.param.signal);
+                         });
 
 // Answers through a pipe, read a byte at a time: at the first question
 // nothing has changed yet that a handler would put back, and a signal's own
