@@ -389,9 +389,10 @@ IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool cha
   return read_once(handle, buffer, size, char_device, false);
 }
 
-// A termination signal noted while a write waits is acted on there; the
-// channels are then closed with writes that never wait (a write that would
-// wait fails), so that the end does not wait again.
+// A termination signal noted while a write waits is acted on there, and one
+// noted while it is made once it is made; the channels are then closed with
+// writes that never wait (a write that would wait fails), so that the end
+// does not wait again.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device) {
   send_console_output();
   if (size == 0) {
@@ -434,6 +435,10 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
     Condition c = n == 0 ? Condition::kShortWrite : io_condition(errno, char_device);
     return {c, done};
   }
+  // A termination signal that came while the bytes went out is acted on now
+  // that they are out, as after a read: the end waits for the write under way
+  // and begins no other.
+  check_pending_signal();
   return {Condition::kOk, done};
 }
 

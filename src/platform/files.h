@@ -68,7 +68,8 @@ IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device
 // The same read without acting on signals, for a thread other than the run's.
 IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool char_device);
 // Writes all of the bytes, again after a short write, until the system takes
-// no more; a write of 0 bytes cuts the file at its current position.
+// no more; a write of 0 bytes cuts the file at its current position.  A
+// termination signal noted meanwhile is acted on once the bytes are out.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device);
 Condition close_handle(int handle);
 // The bytes of the file a handle is open on that lie after its current

@@ -7,7 +7,9 @@
 // atomics: the waiting thread sets its flag and then tests the condition
 // under the lock, the other moves its end and then tests the flag and wakes
 // under the lock, so one of the two always sees the other and no wake-up is
-// lost.  A Wakeup has one thread that waits on it.
+// lost.  A Wakeup has one thread that waits on it.  A wake-up the waiting
+// thread no longer needed may end its next wait early: it tests its
+// condition again.
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,44 @@ class Wakeup {
  private:
   std::mutex mutex_;
   std::condition_variable condition_;
+  std::atomic<bool> waiting_{false};
+};
+
+// The same for a wait of the run's own thread, which a noted signal ends too:
+// the signal is acted on there (check_pending_signal), so that a termination
+// signal ends the process without waiting for the other thread, and a stop
+// stops it.  Once the program ends by a signal, only the other thread ends the
+// wait.  It waits in poll on an eventfd that the other thread writes, beside
+// the signals' wake-up handle.  Throws std::system_error when no eventfd can be
+// had.
+class RunWakeup {
+ public:
+  RunWakeup();
+  ~RunWakeup();
+  RunWakeup(const RunWakeup&) = delete;
+  RunWakeup& operator=(const RunWakeup&) = delete;
+
+  template <class Ready>
+  void wait_until(Ready ready) {
+    if (ready()) return;
+    waiting_ = true;
+    while (!ready()) wait();
+    waiting_ = false;
+  }
+
+  template <class Worth>
+  void wake_if(Worth worth) {
+    if (waiting_ && worth()) post();
+  }
+  void wake() {
+    wake_if([] { return true; });
+  }
+
+ private:
+  void wait();
+  void post();
+
+  int event_ = -1;
   std::atomic<bool> waiting_{false};
 };
 

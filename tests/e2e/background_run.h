@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/run_kelvor.h"
@@ -40,6 +42,8 @@ struct ChildSetup {
   std::vector<int> ignored_signals = {};
   // Started by nohup(1), which ignores SIGHUP and runs kelvor in its place.
   bool through_nohup = false;
+  // More variables of kelvor's environment (a preloaded shim and its settings).
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 // kelvor in the background, for faults that need a hand in the child (a
@@ -95,6 +99,7 @@ class Background {
       } else {
         unsetenv("NO87");
       }
+      for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
       for (int s : setup.ignored_signals) signal(s, SIG_IGN);
       if (setup.through_nohup) {
         // Quiet: nohup speaks of a standard error on a terminal.

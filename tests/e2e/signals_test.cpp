@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -264,6 +265,53 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationWhileAWriteWaits,
                          testing::Values(BlockedWrite{SIGTERM, "1"}, BlockedWrite{SIGHUP, "1"},
                                          BlockedWrite{SIGTERM, ""}, BlockedWrite{SIGHUP, ""}),
                          blocked_write_name);
+
+// ---------------------------------------------------------------------------
+// On a slow disk: a shim makes each write of the table wait 200 ms first.  A
+// termination signal ends the run once the write under way is made, at every
+// thread count: the writes queued behind it are not made, and the file holds
+// the table's first blocks (one thread also writes the lines it has made
+// since, at the closing, in one write).
+
+class TerminationWithSlowWrites : public testing::TestWithParam<const char*> {};
+
+TEST_P(TerminationWithSlowWrites, WaitsForNoQueuedWrite) {
+  constexpr int kRecords = 60000;  // a table of some 1,300 blocks
+  StartFolder dir, scratch;
+  dir.write("IN.GAM", "50\r\n" + records(1, kRecords));
+  const std::filesystem::path count = scratch.path() / "writes";
+  const auto writes = [&] {
+    std::uint64_t n = 0;
+    std::ifstream f(count, std::ios::binary);
+    f.read(reinterpret_cast<char*>(&n), sizeof n);
+    return n;
+  };
+  Background run(dir, "in\r\nout\r\n",
+                 {.threads = GetParam(),
+                  .environment = {{"LD_PRELOAD", KELVOR_SLOW_WRITE_SHIM},
+                                  {"KELVOR_SLOW_WRITE_MS", "200"},
+                                  {"KELVOR_WRITE_COUNT", count.string()}}});
+  ASSERT_TRUE(wait_until([&] { return writes() >= 3; }));
+  const std::uint64_t before = writes();
+  ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+  const RunResult r = run.wait();
+  const std::uint64_t after = writes();
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_LE(after - before, 2u) << "writes begun after the signal, of " << after
+                                << ": only the one under way and the close's";
+  const std::string table = dir.read("OUT");
+  const std::string full = kHeading + lines(1, kRecords);
+  ASSERT_GE(table.size(), 2 * 512u);
+  EXPECT_EQ(full.compare(0, table.size(), table), 0) << "the file is not the table's beginning";
+  if (std::string(GetParam()) != "1") {
+    EXPECT_EQ(table.size() % 512, 0u) << "a block cut short";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, TerminationWithSlowWrites, testing::Values("1", "2", "4", "8"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) + "Threads";
+                         });
 
 // ---------------------------------------------------------------------------
 // At a question in a terminal, where the keyboard is in raw mode.
