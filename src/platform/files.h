@@ -58,6 +58,11 @@ OpenedFile open_for_reading(std::string_view path);
 OpenedFile open_for_writing(std::string_view path);
 // Opens a device node such as /dev/ttyS0 or /dev/lp0.
 OpenedFile open_device(const char* node, bool for_writing);
+// Closes the handle of the opening just made, which the program cannot use
+// after all (no memory for its channel): a file that the opening created is
+// removed if it is still the one it created and still empty, so that the
+// folder is as the opening found it.  Allocates nothing.
+void abandon_opening(int handle);
 
 struct IoResult {
   Condition condition = Condition::kOk;

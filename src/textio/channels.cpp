@@ -229,7 +229,7 @@ void open_file_or_device(std::string_view name, std::uint16_t number, std::int16
   for (const auto& other : g_table) {
     if (other && conflicts(*other, mode) && other->file_device == f.device &&
         other->file_inode == f.inode) {
-      platform::close_handle(f.handle);
+      platform::abandon_opening(f.handle);
       raise_error(kFileAlreadyOpen);
     }
   }
@@ -239,7 +239,7 @@ void open_file_or_device(std::string_view name, std::uint16_t number, std::int16
   if (f.char_device) size = 1;
   if (channel) channel->buffer.reset(new (std::nothrow) unsigned char[size + kChannelBufferSlack]());
   if (!channel || !channel->buffer) {
-    platform::close_handle(f.handle);
+    platform::abandon_opening(f.handle);
     raise_error(kOutOfMemory);
   }
   channel->number = static_cast<std::uint8_t>(number);

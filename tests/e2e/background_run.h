@@ -44,6 +44,8 @@ struct ChildSetup {
   bool through_nohup = false;
   // More variables of kelvor's environment (a preloaded shim and its settings).
   std::vector<std::pair<std::string, std::string>> environment = {};
+  // Done in the child last, just before kelvor starts (a umask, a capability dropped).
+  std::function<void()> before_start = {};
 };
 
 // kelvor in the background, for faults that need a hand in the child (a
@@ -101,6 +103,7 @@ class Background {
       }
       for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
       for (int s : setup.ignored_signals) signal(s, SIG_IGN);
+      if (setup.before_start) setup.before_start();
       if (setup.through_nohup) {
         // Quiet: nohup speaks of a standard error on a terminal.
         const int null = ::open("/dev/null", O_WRONLY);
