@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/signals.h"
+#include "platform/terminal.h"
 
 namespace kelvor::platform {
 
@@ -19,6 +20,7 @@ RunWakeup::RunWakeup() : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 RunWakeup::~RunWakeup() { close(event_); }
 
 void RunWakeup::wait() {
+  send_console_output();  // before any wait
   // The wake-up handle stays readable until the signal is acted on, which it
   // is not any more once the program ends by one.
   const int signals = ending_by_signal() ? -1 : signal_wakeup_handle();

@@ -7,9 +7,7 @@
 // atomics: the waiting thread sets its flag and then tests the condition
 // under the lock, the other moves its end and then tests the flag and wakes
 // under the lock, so one of the two always sees the other and no wake-up is
-// lost.  A Wakeup has one thread that waits on it.  A wake-up the waiting
-// thread no longer needed may end its next wait early: it tests its
-// condition again.
+// lost.  A Wakeup has one thread that waits on it.
 #pragma once
 
 #include <atomic>
@@ -53,8 +51,10 @@ class Wakeup {
 // signal ends the process without waiting for the other thread, and a stop
 // stops it.  Once the program ends by a signal, only the other thread ends the
 // wait.  It waits in poll on an eventfd that the other thread writes, beside
-// the signals' wake-up handle.  Throws std::system_error when no eventfd can be
-// had.
+// the signals' wake-up handle; a wake-up that came after its condition held
+// ends the next wait early, which then tests its condition again.  The
+// console's gathered bytes go out before it waits.  Throws std::system_error
+// when no eventfd can be had.
 class RunWakeup {
  public:
   RunWakeup();

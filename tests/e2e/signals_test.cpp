@@ -286,11 +286,15 @@ TEST_P(TerminationWithSlowWrites, WaitsForNoQueuedWrite) {
     f.read(reinterpret_cast<char*>(&n), sizeof n);
     return n;
   };
+  // A sanitizer's runtime lets the shim come first.
+  const char* asan = getenv("ASAN_OPTIONS");
   Background run(dir, "in\r\nout\r\n",
                  {.threads = GetParam(),
                   .environment = {{"LD_PRELOAD", KELVOR_SLOW_WRITE_SHIM},
                                   {"KELVOR_SLOW_WRITE_MS", "200"},
-                                  {"KELVOR_WRITE_COUNT", count.string()}}});
+                                  {"KELVOR_WRITE_COUNT", count.string()},
+                                  {"ASAN_OPTIONS", std::string(asan == nullptr ? "" : asan) +
+                                                       ":verify_asan_link_order=0"}}});
   ASSERT_TRUE(wait_until([&] { return writes() >= 3; }));
   const std::uint64_t before = writes();
   ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
