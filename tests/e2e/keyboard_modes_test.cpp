@@ -82,6 +82,7 @@ TEST_F(KeyboardModes, KybdIsRawFromItsOpeningOn) {
   pause_ms(200);
   t.type("50\x1c");
   t.keys("Enter");
+  ASSERT_FALSE(dir_.exists("OUT")) << "the opening was too quick";
   ASSERT_TRUE(t.wait_for("Illegal function call in line No line number")) << t.screen();
   ASSERT_TRUE(t.wait_for("Hit any key to return to system"));
   pause_ms(500);

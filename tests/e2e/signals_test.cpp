@@ -122,6 +122,10 @@ struct Ignored {
   bool nohup;
 };
 
+void PrintTo(const Ignored& i, std::ostream* os) {
+  *os << sigabbrev_np(i.signal) << (i.nohup ? " under nohup" : " ignored by the parent");
+}
+
 class IgnoredByTheParent : public ConversionFromAFifo, public testing::WithParamInterface<Ignored> {
  protected:
   ChildSetup child_setup() const override {
