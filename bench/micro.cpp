@@ -205,16 +205,15 @@ void scan_set(benchmark::State& state, const std::vector<std::string>& fields, S
 // ----------------------------------------------------------------------------------
 
 // An input file channel whose one buffer holds the text (of 64 KiB at most).
-Channel memory_channel(const std::string& text) {
-  Channel channel;
-  channel.number = 1;
-  channel.mode = kInputMode;
-  channel.buffer_size = static_cast<std::uint16_t>(text.size());
-  channel.bytes_in_buffer = channel.buffer_size;
-  channel.buffer = std::make_unique<unsigned char[]>(text.size() + kChannelBufferSlack);
-  std::memcpy(channel.buffer.get(), text.data(), text.size());
-  return channel;
-}
+struct MemoryChannel {
+  MemorySource source;
+  std::unique_ptr<Channel> channel;
+  explicit MemoryChannel(const std::string& text)
+      : source(text),
+        channel(Channel::on_source(source, static_cast<std::uint16_t>(text.size()))) {
+    channel->take_block();
+  }
+};
 
 // A file channel whose buffer holds whole lines; it is rewound instead of refilled, so no system
 // call is timed.  Refilling happens only when the position reaches the end, which is always between
@@ -225,10 +224,11 @@ void field_reader_memory(benchmark::State& state) {
     state.SkipWithError("the lines do not fit in one channel buffer");
     return;
   }
-  Channel channel = memory_channel(text);
+  MemoryChannel memory(text);
+  Channel& channel = *memory.channel;
   FieldText field;
   for (auto _ : state) {
-    if (channel.position == channel.bytes_in_buffer) channel.position = 0;
+    if (channel.position() == channel.fill()) channel.move_to(0);
     read_field_text(channel, field);
     benchmark::DoNotOptimize(field);
   }
@@ -244,13 +244,14 @@ void plain_record_memory(benchmark::State& state, bool scan) {
     state.SkipWithError("the lines do not fit in one channel buffer");
     return;
   }
-  Channel channel = memory_channel(text);
-  const auto first = static_cast<std::uint16_t>(text.find('\n') + 1);
-  channel.position = first;
+  MemoryChannel memory(text);
+  Channel& channel = *memory.channel;
+  const std::size_t first = text.find('\n') + 1;
+  channel.move_to(first);
   std::string_view fields[3];
   for (auto _ : state) {
     if (!read_plain_record(channel, fields)) {
-      channel.position = first;
+      channel.move_to(first);
       continue;
     }
     if (scan) {

@@ -1,15 +1,15 @@
 #include "app/conversion_run.h"
 
 #include "app/program_end.h"
-#include "app/reflection.h"
+#include "app/record_step.h"
 #include "app/run_sites.h"
 #include "app/table_ahead.h"
 #include "errors/run_error.h"
 #include "textio/channels.h"
 #include "textio/field_input.h"
 #include "textio/line_entry.h"
-#include "textio/number_scan.h"
 #include "textio/print.h"
+#include "textio/record_reader.h"
 
 namespace kelvor {
 
@@ -23,8 +23,6 @@ constexpr std::string_view kInputFailure = "Unable to open the input file ";
 constexpr std::string_view kOutputFailure = "Unable to open the output file ";
 
 constexpr unsigned kConsole = 0;
-constexpr unsigned kInputChannel = 1;
-constexpr unsigned kOutputChannel = 2;
 
 void print_empty_line() { print_item(kConsole, "", PrintSeparator::kLineEnd); }
 
@@ -56,30 +54,6 @@ bool open_under_trap(TrapHandler handler, std::string_view name, unsigned channe
   }
 }
 
-// The fields of a record as the input channel gives them.
-float read_field(void*, unsigned) {
-  float value = 0;
-  read_number_field(kInputChannel, value);
-  return value;
-}
-
-// One record: field(k) gives field k as a single.  The steps of
-// convert_record, for its callers with a reader function and for the run's
-// loop, which scans the texts of a record that lies in the input buffer
-// without a call through a pointer.
-template <class Field>
-[[gnu::always_inline]] inline void convert_record_with(float z0, Field&& field) {
-  float values[kRecordFields];
-  for (unsigned k = 0; k < kRecordFields; ++k) {
-    at(kFieldSites[k]);
-    values[k] = field(k);
-  }
-  at(kAtConversion);
-  const Impedance z = convert_reflection(z0, values[1], values[2]);
-  at(kAtDataLine);
-  write_number_record(kOutputChannel, values[0], z.r, z.x);
-}
-
 [[noreturn]] void finish() {
   at(kAtEndLines);
   print_empty_line();
@@ -103,45 +77,10 @@ std::string normalise_file_name(std::string_view name) {
   return out;
 }
 
-void convert_record(float z0, RecordFields fields) {
-  convert_record_with(z0, [fields](unsigned k) { return fields.field(fields.state, k); });
-}
-
 void convert_records(float z0) {
-  Channel& input = find_channel(kInputChannel);
-  std::string_view plain[kRecordFields];
-  const auto scan_plain = [&plain](unsigned k) { return scan_single(plain[k]).value; };
-  // The values of a record read ahead: its fields lay in the input buffer
-  // and are short plain numbers, so that neither its reading nor its scans
-  // can fail, and nothing of them shows until the record is converted in its
-  // turn, each field at its call.  The next record is read so before the
-  // computation and the line of this one, so that the work of the two
-  // overlaps.
-  float ahead[kRecordFields];
-  const auto scan_ahead = [&plain, &ahead] { return scan_short_plain(plain, ahead); };
-  bool have_ahead = false;
-  for (;;) {
-    if (have_ahead) {
-      const float values[kRecordFields] = {ahead[0], ahead[1], ahead[2]};
-      // The next record's texts stay in `plain` when one of them is not short.
-      const bool plain_next = read_plain_record(input, plain);
-      have_ahead = plain_next && scan_ahead();
-      convert_record_with(z0, [&values](unsigned k) { return values[k]; });
-      if (plain_next && !have_ahead) convert_record_with(z0, scan_plain);
-      continue;
-    }
-    // A record whose fields all lie in the input buffer is taken in one
-    // piece: reading such a field cannot fail, so its texts are converted
-    // afterwards, in their order, each at its call.
-    if (read_plain_record(input, plain)) {
-      have_ahead = scan_ahead();
-      if (!have_ahead) convert_record_with(z0, scan_plain);
-      continue;
-    }
-    at(kAtEndTest);
-    if (at_end_of_file(kInputChannel) != 0) break;
-    convert_record(z0, {read_field, nullptr});
-  }
+  RecordReader records(find_channel(kInputChannel), &kRunRecordSites);
+  float values[kRecordFields];
+  while (records.next(values)) convert_record(z0, values);
 }
 
 std::string apply_default_suffix(std::string name) {

@@ -11,13 +11,13 @@
 #include "textio/channels.h"
 #include "textio/field_input.h"
 #include "textio/print.h"
+#include "textio/record_reader.h"
 
 namespace kelvor {
 
 struct RecordBatch {
   static constexpr std::size_t kRecords = 1024;
   static constexpr std::size_t kTextBytes = 24576;
-  static constexpr unsigned kFields = 3;  // frequency, magnitude, angle
 
   // The texts.  A record is counted once all three of its fields are in;
   // fields_read says how many of the next one are.
@@ -31,18 +31,18 @@ struct RecordBatch {
   // Room for one more record whatever the length of its fields (a plain
   // record lies in a channel buffer of 512 bytes).
   bool has_room() const {
-    return count < kRecords && kTextBytes - text_used_ >= kFields * FieldText::kWindow;
+    return count < kRecords && kTextBytes - text_used_ >= kRecordFields * FieldText::kWindow;
   }
-  static_assert(kFields * FieldText::kWindow >= 512);
+  static_assert(kRecordFields * FieldText::kWindow >= 512);
   // A whole record whose texts lie in this order in one stretch of memory,
   // as read_plain_record gives them: the stretch is copied at once.
-  void add_record(const std::string_view (&fields)[kFields]) {
+  void add_record(const std::string_view (&fields)[kRecordFields]) {
     const char* const from = fields[0].data();
     const std::size_t size =
-        static_cast<std::size_t>(fields[kFields - 1].data() - from) + fields[kFields - 1].size();
+        static_cast<std::size_t>(fields[kRecordFields - 1].data() - from) + fields[kRecordFields - 1].size();
     std::memcpy(bytes_ + text_used_, from, size);
     std::memset(bytes_ + text_used_ + size, 0, kTextReadSlack);
-    for (unsigned k = 0; k < kFields; ++k) {
+    for (unsigned k = 0; k < kRecordFields; ++k) {
       texts_[count][k] = {static_cast<std::uint16_t>(
                               text_used_ + static_cast<std::size_t>(fields[k].data() - from)),
                           static_cast<std::uint8_t>(fields[k].size())};
@@ -57,7 +57,7 @@ struct RecordBatch {
     std::memcpy(bytes_ + text_used_, text.data(), text.size());
     std::memset(bytes_ + text_used_ + text.size(), 0, kTextReadSlack);
     text_used_ += text.size();
-    if (++fields_read == kFields) {
+    if (++fields_read == kRecordFields) {
       fields_read = 0;
       ++count;
     }
@@ -89,7 +89,7 @@ struct RecordBatch {
   std::size_t text_used_ = 0;
   // The texts and the lines, both held compactly: the pages that typical
   // short texts leave untouched are never made resident.
-  Span texts_[kRecords + 1][kFields];
+  Span texts_[kRecords + 1][kRecordFields];
   char bytes_[kTextBytes + kTextReadSlack];
   std::uint16_t line_end_[kRecords];
   char lines_[kRecords * kNumberLineBytes];

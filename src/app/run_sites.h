@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "errors/run_error.h"
+#include "textio/record_reader.h"
 
 namespace kelvor {
 
@@ -30,10 +31,16 @@ enum RunSite : std::uint16_t {
   kAtClose = 0x02F6,
 };
 
-// The fields of a record in the order they are read: frequency, magnitude, angle.
-inline constexpr unsigned kRecordFields = 3;
-inline constexpr RunSite kFieldSites[kRecordFields] = {kAtFrequency, kAtMagnitude, kAtAngle};
-
 inline void at(RunSite site) { set_call_site({kRunSegment, site}); }
+
+// The calls of the reading of a record: the end test, then the frequency, the magnitude and the
+// angle.
+inline constexpr RecordSites kRunRecordSites = {
+    {kRunSegment, kAtEndTest},
+    {{kRunSegment, kAtFrequency}, {kRunSegment, kAtMagnitude}, {kRunSegment, kAtAngle}}};
+
+// The run's channels: the input file and the impedance table.
+inline constexpr unsigned kInputChannel = 1;
+inline constexpr unsigned kOutputChannel = 2;
 
 }  // namespace kelvor

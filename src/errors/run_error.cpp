@@ -52,8 +52,8 @@ namespace {
 thread_local bool t_speculative = false;
 }  // namespace
 
-SpeculativeWork::SpeculativeWork() { t_speculative = true; }
-SpeculativeWork::~SpeculativeWork() { t_speculative = false; }
+SpeculativeWork::SpeculativeWork() : outer_(t_speculative) { t_speculative = true; }
+SpeculativeWork::~SpeculativeWork() { t_speculative = outer_; }
 
 void raise_error(int number) {
   if (t_speculative) throw SpeculativeFault{number};

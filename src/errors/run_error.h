@@ -71,12 +71,16 @@ struct SpeculativeFault {
 // SpeculativeFault: the work is done ahead of the run, which may throw its
 // result away, so its errors change nothing of the program's state.  The run
 // does the work again itself where a fault was found, and raises it then.
+// Scopes nest: the end of one puts back what it found.
 class SpeculativeWork {
  public:
   SpeculativeWork();
   ~SpeculativeWork();
   SpeculativeWork(const SpeculativeWork&) = delete;
   SpeculativeWork& operator=(const SpeculativeWork&) = delete;
+
+ private:
+  bool outer_;
 };
 
 [[noreturn]] void raise_error(int number);

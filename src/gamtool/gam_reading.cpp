@@ -1,11 +1,8 @@
 #include "gamtool/gam_reading.h"
 
-#include "app/reflection.h"
+#include "app/record_step.h"
 #include "errors/float_env.h"
 #include "errors/run_error.h"
-#include "gamtool/memory_channel.h"
-#include "textio/field_input.h"
-#include "textio/number_scan.h"
 
 namespace gamtool {
 
@@ -16,55 +13,64 @@ std::size_t GamRead::complete_records() const {
   return good == 0 ? 0 : (good - 1) / kRecordFields;
 }
 
+namespace {
+
+ReadField read_field_of(const FieldRead& f) { return {f.offset, f.next, f.text, f.value, f.error}; }
+
+}  // namespace
+
 GamRead read_gam(std::string_view bytes) {
   GamRead read;
-  MemoryChannel input(bytes);
-  kelvor::Channel& channel = input.channel();
-  kelvor::FieldText text;
-  // Errors of the reading come back here instead of ending the program.
-  kelvor::SpeculativeWork quietly;
-  const auto read_field = [&] {
-    const std::size_t before = input.offset();
-    ReadField f;
-    f.offset = before;
-    while (f.offset < bytes.size() && bytes[f.offset] == ' ') ++f.offset;
-    try {
-      kelvor::read_field_text(channel, text);
-    } catch (const kelvor::SpeculativeFault& e) {
-      read.error = e.number;
-      read.error_offset = f.offset;
-      return false;
-    }
-    f.next = input.offset();
-    f.text.assign(text.view());
-    try {
-      f.value = kelvor::scan_single(text.view()).value;
-    } catch (const kelvor::SpeculativeFault& e) {
-      kelvor::reset_floating_point();
-      f.error = e.number;
-      read.error = e.number;
-      read.error_offset = f.offset;
-    }
-    read.fields.push_back(std::move(f));
-    return read.error == 0;
-  };
-  if (!read_field()) return read;
-  while (!input.at_end()) {
-    for (unsigned k = 0; k < kRecordFields; ++k) {
-      if (!read_field()) return read;
+  GamReader reader;
+  reader.open_bytes(bytes);
+  FieldRead z0;
+  const bool has_reference = reader.reference(z0);
+  if (has_reference || z0.error != 0) read.fields.push_back(read_field_of(z0));
+  if (!has_reference) {
+    read.error = reader.reading_error();
+    read.error_offset = reader.reading_error_offset();
+    return read;
+  }
+  // The fields up to the first whose reading or scan fails.
+  GamRecord record;
+  for (bool going = true; going;) {
+    going = reader.next(record);
+    for (unsigned k = 0; k < record.fields_read; ++k) {
+      read.fields.push_back(read_field_of(record.fields[k]));
+      if (record.fields[k].error != 0) {
+        read.error = record.fields[k].error;
+        read.error_offset = record.fields[k].offset;
+        return read;
+      }
     }
   }
+  read.error = reader.reading_error();
+  read.error_offset = reader.reading_error_offset();
   return read;
 }
+
+namespace {
+
+struct Computed {
+  Converted& c;
+  void at_conversion() {}
+  void put(float, kelvor::Impedance z, float angle) {
+    c.r = z.r;
+    c.x = z.x;
+    c.angle_radians = angle;
+  }
+};
+
+}  // namespace
 
 Converted convert_record(float z0, float magnitude, float angle_degrees) {
   Converted c;
   c.angle_radians = angle_degrees;
   kelvor::SpeculativeWork quietly;
   try {
-    const kelvor::Impedance z = kelvor::convert_reflection(z0, magnitude, c.angle_radians);
-    c.r = z.r;
-    c.x = z.x;
+    Computed computed{c};
+    const float values[kRecordFields] = {0, magnitude, angle_degrees};
+    kelvor::convert_values(z0, values, computed);
   } catch (const kelvor::SpeculativeFault& e) {
     kelvor::reset_floating_point();
     c.error = e.number;

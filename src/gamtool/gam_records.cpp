@@ -1,103 +1,121 @@
 #include "gamtool/gam_records.h"
 
-#include "app/reflection.h"
+#include <cassert>
+
+#include "app/record_step.h"
 #include "errors/float_env.h"
 #include "errors/run_error.h"
-#include "gamtool/memory_channel.h"
-#include "gamtool/table.h"
-#include "platform/files.h"
-#include "platform/host_files.h"
+#include "gamtool/byte_sources.h"
 #include "textio/field_input.h"
 #include "textio/number_scan.h"
+#include "textio/record_reader.h"
 
 namespace gamtool {
 
+namespace {
+
+// A field text as the run reads it, and its scan; a scan's error is kept, not raised.
+void take_field(FieldRead& f, std::string_view text, std::uint64_t start, std::uint64_t next) {
+  f.offset = start;
+  f.next = next;
+  f.text.assign(text);
+  f.value = 0;
+  f.error = 0;
+  try {
+    f.value = kelvor::scan_single(text).value;
+  } catch (const kelvor::SpeculativeFault& e) {
+    kelvor::reset_floating_point();
+    f.error = e.number;
+  }
+}
+
+// R and X of a record, as the run's step computes them.
+struct Computed {
+  GamRecord& record;
+  void at_conversion() {}
+  void put(float, kelvor::Impedance z, float angle) {
+    record.r = z.r;
+    record.x = z.x;
+    record.angle_radians = angle;
+  }
+};
+
+}  // namespace
+
 struct GamReader::State {
-  std::string bytes;
-  std::unique_ptr<MemoryChannel> input;
+  InputOf input;
+  std::unique_ptr<kelvor::RecordReader> records;
   kelvor::FieldText text;
+  float z0 = 0;
+  bool reference_read = false;
   RunStop stop;
   bool stopped = false;  // the run's stop is known
   bool ended = false;    // the reading has ended
-  std::size_t records = 0;
-  std::size_t fixed = 0;
-
-  void start(bool crlf_fix) {
-    if (crlf_fix) bytes = crlf_fixed(bytes, fixed);
-    input = std::make_unique<MemoryChannel>(bytes);
-  }
-  float z0 = 0;
+  int reading_error = 0;
+  std::size_t reading_error_offset = 0;
+  std::size_t records_read = 0;
 
   void stop_at(int error, std::size_t record, std::size_t offset) {
     if (stopped) return;
     stopped = true;
     stop = {error, record, record == 0 ? 0 : record - 1, offset};
   }
-  // One field: false where its reading fails.
-  bool read_field(FieldRead& f) {
-    f.offset = input->offset();
-    while (f.offset < bytes.size() && bytes[f.offset] == ' ') ++f.offset;
-    kelvor::SpeculativeWork quietly;
-    try {
-      kelvor::read_field_text(input->channel(), text);
-    } catch (const kelvor::SpeculativeFault& e) {
-      kelvor::reset_floating_point();
-      ended = true;
-      stop_at(e.number, records, f.offset);
-      return false;
+
+  // The fields of a record as the reader gives them, one by one.
+  struct Fields {
+    State& state;
+    GamRecord& record;
+    void field(unsigned k, std::string_view text, std::uint64_t start) {
+      FieldRead& f = record.fields[k];
+      take_field(f, text, start, state.input.channel().offset());
+      record.fields_read = k + 1;
+      // The run stops at the first field whose scan fails, before it reads another.
+      if (f.error != 0 && record.error == 0) {
+        record.error = f.error;
+        state.stop_at(f.error, record.number, f.offset);
+      }
     }
-    f.next = input->offset();
-    f.text.assign(text.view());
-    f.error = 0;
-    f.value = 0;
-    try {
-      f.value = kelvor::scan_single(text.view()).value;
-    } catch (const kelvor::SpeculativeFault& e) {
-      kelvor::reset_floating_point();
-      f.error = e.number;
-    }
-    return true;
-  }
+  };
 };
 
 GamReader::GamReader() : state_(std::make_unique<State>()) {}
 GamReader::~GamReader() = default;
 
 bool GamReader::open(const std::string& path, std::string& reason, bool crlf_fix) {
-  const kelvor::platform::HostInput in = kelvor::platform::open_host_input(path);
-  if (in.handle < 0) {
-    reason = kelvor::platform::reason_of(in.error);
-    return false;
-  }
   state_ = std::make_unique<State>();
-  char block[65536];
-  for (;;) {
-    const kelvor::platform::IoResult r =
-        kelvor::platform::read_block_quietly(in.handle, block, sizeof block, false);
-    if (r.condition != kelvor::platform::Condition::kOk) {
-      kelvor::platform::close_host_input(in);
-      reason = "the file cannot be read";
-      return false;
-    }
-    if (r.count == 0) break;
-    state_->bytes.append(block, r.count);
-  }
-  kelvor::platform::close_host_input(in);
-  state_->start(crlf_fix);
+  if (!state_->input.open(path, reason, crlf_fix)) return false;
+  state_->records = std::make_unique<kelvor::RecordReader>(state_->input.channel(), nullptr);
   return true;
 }
 
 void GamReader::open_bytes(std::string_view bytes, bool crlf_fix) {
   state_ = std::make_unique<State>();
-  state_->bytes.assign(bytes);
-  state_->start(crlf_fix);
+  state_->input.open_bytes(bytes, crlf_fix);
+  state_->records = std::make_unique<kelvor::RecordReader>(state_->input.channel(), nullptr);
 }
 
 bool GamReader::reference(FieldRead& z0) {
   State& s = *state_;
-  if (!s.read_field(z0)) return false;
+  assert(s.records && !s.reference_read);
+  s.reference_read = true;
+  kelvor::Channel& channel = s.input.channel();
+  kelvor::SpeculativeWork quietly;
+  std::uint64_t start = channel.offset();
+  try {
+    kelvor::read_field_text(channel, s.text, &start);
+  } catch (const kelvor::SpeculativeFault& e) {
+    kelvor::reset_floating_point();
+    s.ended = true;
+    s.reading_error = e.number;
+    s.reading_error_offset = channel.offset();
+    s.stop_at(e.number, 0, channel.offset());
+    return false;
+  }
+  take_field(z0, s.text.view(), start, channel.offset());
   if (z0.error != 0) {
     s.ended = true;
+    s.reading_error = z0.error;
+    s.reading_error_offset = z0.offset;
     s.stop_at(z0.error, 0, z0.offset);
     return false;
   }
@@ -107,34 +125,39 @@ bool GamReader::reference(FieldRead& z0) {
 
 bool GamReader::next(GamRecord& record) {
   State& s = *state_;
+  assert(s.reference_read);
   if (s.ended) return false;
-  if (s.input->at_end()) {
-    s.ended = true;
-    if (!s.stopped) {
-      s.stopped = true;
-      s.stop = {0, 0, s.records, 0};
+  record = GamRecord{};
+  record.number = s.records_read + 1;
+  const bool stopped_before = s.stopped;
+  kelvor::SpeculativeWork quietly;
+  State::Fields fields{s, record};
+  try {
+    if (!s.records->next_texts(fields)) {
+      s.ended = true;
+      if (!s.stopped) {
+        s.stopped = true;
+        s.stop = {0, 0, s.records_read, 0};
+      }
+      return false;
     }
+  } catch (const kelvor::SpeculativeFault& e) {
+    // The reading itself failed: nothing more can be read.
+    kelvor::reset_floating_point();
+    s.ended = true;
+    s.reading_error = e.number;
+    s.reading_error_offset = s.input.channel().offset();
+    s.stop_at(e.number, record.number, s.reading_error_offset);
     return false;
   }
-  ++s.records;
-  record = GamRecord{};
-  record.number = s.records;
-  const bool stopped_before = s.stopped;
-  for (FieldRead& f : record.fields) {
-    if (!s.read_field(f)) return false;
-    if (f.error != 0 && record.error == 0) {
-      record.error = f.error;
-      s.stop_at(f.error, record.number, f.offset);
-    }
-  }
+  ++s.records_read;
   record.angle_radians = record.angle_degrees();
   if (record.error == 0) {
-    kelvor::SpeculativeWork quietly;
+    const float values[kRecordFields] = {record.frequency(), record.magnitude(),
+                                         record.angle_degrees()};
     try {
-      const kelvor::Impedance z =
-          kelvor::convert_reflection(s.z0, record.magnitude(), record.angle_radians);
-      record.r = z.r;
-      record.x = z.x;
+      Computed computed{record};
+      kelvor::convert_values(s.z0, values, computed);
     } catch (const kelvor::SpeculativeFault& e) {
       kelvor::reset_floating_point();
       record.error = e.number;
@@ -146,7 +169,9 @@ bool GamReader::next(GamRecord& record) {
 }
 
 const RunStop& GamReader::stop() const { return state_->stop; }
-std::size_t GamReader::line_feeds_fixed() const { return state_->fixed; }
+int GamReader::reading_error() const { return state_->reading_error; }
+std::size_t GamReader::reading_error_offset() const { return state_->reading_error_offset; }
+std::size_t GamReader::line_feeds_fixed() const { return state_->input.line_feeds_fixed(); }
 
 std::string_view error_name(int error) { return kelvor::error_message(error); }
 

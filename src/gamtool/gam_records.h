@@ -13,9 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "textio/record_reader.h"
+
 namespace gamtool {
 
-inline constexpr unsigned kRecordFields = 3;  // frequency, magnitude, angle
+using kelvor::kRecordFields;  // frequency, magnitude, angle
 
 // One field as the run reads it.
 struct FieldRead {
@@ -30,6 +32,9 @@ struct FieldRead {
 struct GamRecord {
   std::size_t number = 0;  // 1-based
   FieldRead fields[kRecordFields];
+  // The fields read: all three, or where next() is false because the
+  // reading of a field failed, those before it.
+  unsigned fields_read = 0;
   float frequency() const { return fields[0].value; }
   float magnitude() const { return fields[1].value; }
   float angle_degrees() const { return fields[2].value; }
@@ -73,11 +78,16 @@ class GamReader {
   bool reference(FieldRead& z0);
   // The next record: false at the end of the data, or where the reading
   // itself fails (Input past end of file, a failed read): the stop says
-  // which.  A record whose scan or computation fails is given, with its
+  // which, and the record holds the fields read before.  A record whose scan or computation fails is given, with its
   // error, and so are those after it.  requires reference() was true
   bool next(GamRecord& record);
   // Where kelvor's run stops; final once reference() or next() is false.
   const RunStop& stop() const;
+  // The run-time error that ended the reading itself (Input past end of file,
+  // a failed read, or the scan of the reference impedance), 0 at the end of
+  // the data; and where the failing field starts, or where a missing one would.
+  int reading_error() const;
+  std::size_t reading_error_offset() const;
   // LF-only line ends read as CR LF so far (with crlf_fix).
   std::size_t line_feeds_fixed() const;
 

@@ -1,83 +1,108 @@
 #include "gamtool/table.h"
 
-#include "app/reflection.h"
+#include <cstring>
+#include <memory>
+
+#include "app/record_step.h"
 #include "errors/float_env.h"
 #include "errors/run_error.h"
-#include "gamtool/memory_channel.h"
-#include "platform/files.h"
+#include "gamtool/byte_sources.h"
 #include "textio/field_input.h"
 #include "textio/number_scan.h"
 #include "textio/print.h"
+#include "textio/record_reader.h"
 
 namespace gamtool {
 
-Table make_table(std::string_view input) {
-  Table table;
-  table.bytes.reserve(kTableHeading.size() + input.size() + input.size() / 2);
-  table.bytes.assign(kTableHeading);
-  MemoryChannel memory(input);
-  kelvor::Channel& channel = memory.channel();
-  kelvor::FieldText text;
-  // One read statement of the run: the field, then its conversion.
-  const auto read_number = [&] {
-    kelvor::read_field_text(channel, text);
-    return kelvor::scan_single(text.view()).value;
-  };
+namespace {
+
+// The table's data lines, in kelvor's number text, into the bytes of Out.
+template <class Out>
+struct TableLines {
+  Out& out;
+  void at_conversion() {}
+  void put(float frequency, kelvor::Impedance z, float) {
+    char line[kelvor::kNumberLineBytes];
+    out.append(line, kelvor::number_record_line(frequency, z.r, z.x, line));
+  }
+};
+
+// The table of the channel's input, as kelvor's run writes it: the heading,
+// then a line a record, until the run would stop; the error that stops it,
+// and its record, go to the table.
+template <class Out>
+void write_table_of(kelvor::Channel& input, Out& out, int& error, std::size_t& record) {
+  out.append(kTableHeading.data(), kTableHeading.size());
+  // The precision and rounding of kelvor's arithmetic, on any thread.
+  kelvor::reset_floating_point();
   kelvor::SpeculativeWork quietly;
+  record = 0;
   try {
-    const float z0 = read_number();
-    std::string_view plain[3];
-    for (std::size_t n = 1;; ++n) {
-      table.record = n;
-      // A record of the common shape in one piece, as the run's loop reads it, else the end test
-      // and three read statements.
-      float values[3];
-      if (kelvor::read_plain_record(channel, plain)) {
-        kelvor::scan_texts(plain, values);
-      } else {
-        if (memory.at_end()) break;
-        for (float& value : values) value = read_number();
-      }
-      float angle = values[2];
-      const kelvor::Impedance z = kelvor::convert_reflection(z0, values[1], angle);
-      char line[kelvor::kNumberLineBytes];
-      table.bytes.append(line, kelvor::number_record_line(values[0], z.r, z.x, line));
-    }
-    table.record = 0;
+    kelvor::FieldText text;
+    kelvor::read_field_text(input, text);
+    const float z0 = kelvor::scan_single(text.view()).value;
+    kelvor::RecordReader records(input, nullptr);
+    TableLines<Out> lines{out};
+    float values[kelvor::kRecordFields];
+    for (record = 1; records.next(values); ++record) kelvor::convert_values(z0, values, lines);
+    record = 0;
   } catch (const kelvor::SpeculativeFault& e) {
     kelvor::reset_floating_point();
-    table.error = e.number;
+    error = e.number;
   }
+}
+
+struct StringOut {
+  std::string& bytes;
+  void append(const char* p, std::size_t n) { bytes.append(p, n); }
+};
+
+// A write to the output failed: the table goes no further.
+struct WriteFailed {};
+
+// The bytes to an output in pieces of 64 KiB.
+class FileOut {
+ public:
+  explicit FileOut(kelvor::platform::ReplacingFile& out) : out_(out) {}
+  void append(const char* p, std::size_t n) {
+    if (used_ + n > sizeof buffer_) flush();
+    std::memcpy(buffer_ + used_, p, n);
+    used_ += n;
+  }
+  void flush() {
+    if (used_ != 0 && !out_.write(buffer_, used_)) throw WriteFailed{};
+    used_ = 0;
+  }
+
+ private:
+  kelvor::platform::ReplacingFile& out_;
+  std::size_t used_ = 0;
+  char buffer_[65536];
+};
+
+}  // namespace
+
+Table make_table(std::string_view bytes) {
+  Table table;
+  InputOf input;
+  input.open_bytes(bytes, false);
+  StringOut out{table.bytes};
+  write_table_of(input.channel(), out, table.error, table.record);
   return table;
 }
 
-TableRun write_table(const std::string& input, bool crlf_fix,
-                     kelvor::platform::ReplacingFile& out) {
+TableRun write_table(const std::string& path, bool crlf_fix, kelvor::platform::ReplacingFile& out) {
   TableRun run;
-  const kelvor::platform::HostInput in = kelvor::platform::open_host_input(input);
-  if (in.handle < 0) {
-    run.input_failure = kelvor::platform::reason_of(in.error);
-    return run;
+  InputOf input;
+  if (!input.open(path, run.input_failure, crlf_fix)) return run;
+  auto file = std::make_unique<FileOut>(out);
+  try {
+    write_table_of(input.channel(), *file, run.error, run.record);
+    file->flush();
+  } catch (const WriteFailed&) {
+    run.write_error = out.error();
   }
-  std::string bytes;
-  char block[65536];
-  for (;;) {
-    const kelvor::platform::IoResult r =
-        kelvor::platform::read_block_quietly(in.handle, block, sizeof block, false);
-    if (r.condition != kelvor::platform::Condition::kOk) {
-      kelvor::platform::close_host_input(in);
-      run.input_failure = "the file cannot be read";
-      return run;
-    }
-    if (r.count == 0) break;
-    bytes.append(block, r.count);
-  }
-  kelvor::platform::close_host_input(in);
-  if (crlf_fix) bytes = crlf_fixed(bytes, run.line_feeds_fixed);
-  const Table table = make_table(bytes);
-  run.error = table.error;
-  run.record = table.record;
-  if (!out.write(table.bytes.data(), table.bytes.size())) run.write_error = out.error();
+  run.line_feeds_fixed = input.line_feeds_fixed();
   return run;
 }
 

@@ -24,8 +24,6 @@ using field_input_detail::PlainField;
 
 namespace {
 
-constexpr unsigned char kEndOfFileByte = 0x1A;
-
 // A byte that goes into a field as it is and ends nothing: not a delimiter,
 // not a zero, line feed, tab or end-of-file byte.
 constexpr bool is_ordinary(int b) {
@@ -64,7 +62,7 @@ int read_device_byte(Channel& channel) {
     channel.pushed_back = -1;
     return b;
   }
-  if (channel.device == kKeyboardDevice) {
+  if (channel.kind() == ChannelKind::kKeyboard) {
     int b = platform::read_keyboard_byte(-1);
     if (b < 0) return kEndOfData;
     // Typed bytes are shown, a carriage return as a line end.
@@ -73,7 +71,7 @@ int read_device_byte(Channel& channel) {
     return b;
   }
   unsigned char byte;
-  platform::IoResult r = platform::read_block(channel.handle, &byte, 1, true);
+  platform::IoResult r = platform::read_block(channel.handle(), &byte, 1, true);
   if (r.condition != platform::Condition::kOk) raise_error(kDeviceIoError);
   if (r.count == 0) return kEndOfData;
   return byte;
@@ -81,10 +79,10 @@ int read_device_byte(Channel& channel) {
 
 [[noreturn]] void fail_read(Channel& channel, platform::Condition c) {
   if (platform::is_device_failure(c)) {
-    close_channel(channel);
+    if (channel.in_table()) close_channel(channel);
     raise_device_error(device_failure_of(c));
   }
-  if (channel.char_device) raise_error(kDeviceIoError);
+  if (channel.is_char_device()) raise_error(kDeviceIoError);
   raise_error(c == platform::Condition::kSharing ? kPermissionDenied : kPathFileAccessError);
 }
 
@@ -94,61 +92,56 @@ namespace {
 
 // Everything but a byte waiting in the buffer of a file channel.
 int read_byte_slowly(Channel& channel) {
-  if (channel.device != kFileChannel) return read_device_byte(channel);
+  if (!channel.is_file()) return read_device_byte(channel);
   // An exhausted channel delivers nothing more.
-  if (channel.exhausted) return kEndOfData;
+  if (channel.exhausted()) return kEndOfData;
   // Every byte of the buffer delivered: the next block, and an empty read ends the data.
-  if (channel.position >= channel.bytes_in_buffer) {
-    platform::IoResult r = read_channel_block(channel);
+  if (channel.position() >= channel.fill()) {
+    const platform::IoResult r = channel.take_block();
     if (r.condition != platform::Condition::kOk) fail_read(channel, r.condition);
     if (r.count == 0) {
-      channel.exhausted = true;
+      channel.end_data();
       return kEndOfData;
     }
-    channel.bytes_in_buffer = static_cast<std::uint16_t>(r.count);
-    channel.position = 0;
   }
   // A 1A hex byte ends the data for good; the position stays on it.
-  unsigned char b = channel.buffer[channel.position++];
-  if (b == kEndOfFileByte && !channel.char_device) {
-    --channel.position;
-    channel.exhausted = true;
+  const std::size_t p = channel.position();
+  const unsigned char b = channel.bytes()[p];
+  if (b == kEndOfFileByte && !channel.is_char_device()) {
+    channel.end_data();
     return kEndOfData;
   }
+  channel.move_to(p + 1);
   return b;
 }
 
 // The byte reader of the field loop: a byte of the buffer is taken at once.
 inline int next_byte(Channel& channel) {
-  if (channel.position < channel.bytes_in_buffer && channel.device == kFileChannel &&
-      !channel.exhausted) {
-    unsigned char b = channel.buffer[channel.position];
-    if (b != kEndOfFileByte || channel.char_device) {
-      ++channel.position;
+  const std::size_t p = channel.position();
+  if (p < channel.fill() && channel.is_file() && !channel.exhausted()) {
+    const unsigned char b = channel.bytes()[p];
+    if (b != kEndOfFileByte || channel.is_char_device()) {
+      channel.move_to(p + 1);
       return b;
     }
   }
   return read_byte_slowly(channel);
 }
 
-}  // namespace
-
-int read_byte(Channel& channel) { return next_byte(channel); }
-
-void unread_byte(Channel& channel) {
-  if (channel.device != kFileChannel) return;  // device bytes are pushed back by the reader
-  --channel.position;
-}
-
-namespace {
-
 void step_back(Channel& channel, int byte) {
-  if (channel.device == kFileChannel) {
-    unread_byte(channel);
+  if (channel.is_file()) {
+    channel.move_to(channel.position() - 1);
   } else {
     channel.pushed_back = byte;
   }
 }
+
+}  // namespace
+
+int read_byte(Channel& channel) { return next_byte(channel); }
+void unread_byte(Channel& channel, int byte) { step_back(channel, byte); }
+
+namespace {
 
 // The bytes of a file channel's buffer that the field rule reads: those of the buffer, or of a
 // record joined from the ends of two blocks.
@@ -159,7 +152,7 @@ struct FieldBytes {
 };
 
 inline FieldBytes buffer_bytes(const Channel& channel) {
-  return {channel.buffer.get(), channel.bytes_in_buffer, channel.char_device};
+  return {channel.bytes(), channel.fill(), channel.is_char_device()};
 }
 
 // The field that starts at index i of a file channel's buffer of n bytes, when it and its delimiter
@@ -317,11 +310,11 @@ inline bool find_plain_field(const FieldBytes& bytes, std::size_t i, PlainField&
 }
 
 bool read_plain_field(Channel& channel, FieldText& field) {
-  if (channel.device != kFileChannel || channel.exhausted) return false;
+  if (!channel.is_file() || channel.exhausted()) return false;
   PlainField plain;
-  if (!find_plain_field(buffer_bytes(channel), channel.position, plain)) return false;
-  field.view_run(channel.buffer.get() + plain.start, plain.size);
-  channel.position = static_cast<std::uint16_t>(plain.next);
+  if (!find_plain_field(buffer_bytes(channel), channel.position(), plain)) return false;
+  field.view_run(channel.bytes() + plain.start, plain.size);
+  channel.move_to(plain.next);
   return true;
 }
 
@@ -343,8 +336,16 @@ bool field_input_detail::plain_field_by_search(const Channel& channel, std::size
   return plain_field_at(buffer_bytes(channel), i, field);
 }
 
-void read_field_text(Channel& channel, FieldText& field) {
+void read_field_text(Channel& channel, FieldText& field, std::uint64_t* start) {
   field.clear();
+  if (start != nullptr) {
+    // Where the text of a field of the common shape starts, else where the reading now stands.
+    PlainField plain;
+    *start = channel.offset();
+    if (channel.is_file() && !channel.exhausted() &&
+        find_plain_field(buffer_bytes(channel), channel.position(), plain))
+      *start += plain.start - channel.position();
+  }
   if (read_plain_field(channel, field)) return;
   // Step 1: Leading blanks.
   int b;
@@ -352,16 +353,16 @@ void read_field_text(Channel& channel, FieldText& field) {
     b = next_byte(channel);
   } while (b == ' ');
   if (b == kEndOfData) raise_error(kInputPastEnd);
+  if (start != nullptr) *start = channel.offset() - 1;
   // Step 2: Collect up to the delimiter.
   bool after_line_feed = false;
   for (;; b = next_byte(channel)) {
     // Ordinary bytes straight from the buffer, as many as there are.
-    if (is_ordinary(b) && channel.device == kFileChannel) {
-      const std::size_t start = channel.position - 1u;
-      const std::size_t end =
-          ordinary_run_end(channel.buffer.get(), channel.position, channel.bytes_in_buffer);
-      field.add_run(channel.buffer.get() + start, end - start);
-      channel.position = static_cast<std::uint16_t>(end);
+    if (is_ordinary(b) && channel.is_file()) {
+      const std::size_t start = channel.position() - 1u;
+      const std::size_t end = ordinary_run_end(channel.bytes(), channel.position(), channel.fill());
+      field.add_run(channel.bytes() + start, end - start);
+      channel.move_to(end);
       after_line_feed = false;
       continue;
     }
@@ -395,7 +396,7 @@ void read_field_text(Channel& channel, FieldText& field) {
     }
   }
   // A carriage return: a line feed after it is part of the line end.
-  if (channel.device != kFileChannel) return;
+  if (!channel.is_file()) return;
   b = next_byte(channel);
   if (b == '\n' || b == kEndOfData) return;
   step_back(channel, b);
@@ -431,15 +432,8 @@ template <std::size_t kExtent>
 
 // The next block, read early (read_next_block_early), where it read well and holds bytes.
 bool next_block_holds_bytes(Channel& channel) {
-  const platform::IoResult* next = read_next_block_early(channel);
+  const platform::IoResult* next = channel.read_next_block_early();
   return next != nullptr && next->condition == platform::Condition::kOk && next->count != 0;
-}
-
-// That block into the buffer, as read_byte would take it in.
-void take_next_block(Channel& channel) {
-  const platform::IoResult r = read_channel_block(channel);
-  channel.bytes_in_buffer = static_cast<std::uint16_t>(r.count);
-  channel.position = 0;
 }
 
 // A record near the end of the buffer that the buffer does not hold whole: the next block is read
@@ -449,26 +443,26 @@ void take_next_block(Channel& channel) {
 // block, read or not, left for the channel's next read, which gives it at the field that needs it,
 // as its own read would have.
 [[gnu::noinline]] bool read_joined_record(Channel& channel, std::span<std::string_view> fields) {
-  const std::size_t start = channel.position, n = channel.bytes_in_buffer;
+  const std::size_t start = channel.position(), n = channel.fill();
   const std::size_t tail = n - start;
   if (tail > kJoinedBytes / 2 || !next_block_holds_bytes(channel)) return false;
   // The tail of the buffer by 16 bytes at a time, the last piece running on into the room after
   // the buffer; then the start of the next block, over what ran on.
-  unsigned char* const joined = joined_room(channel);
+  unsigned char* const joined = channel.joined_room();
   for (std::size_t k = 0; k < tail; k += 16)
-    std::memcpy(joined + k, channel.buffer.get() + start + k, 16);
-  const std::size_t head = std::min(channel.next_block_read.count, kJoinedBytes / 2);
-  std::memcpy(joined + tail, channel.next_block.get(), kJoinedBytes / 2);
+    std::memcpy(joined + k, channel.bytes() + start + k, 16);
+  const std::size_t head = std::min(channel.early_bytes(), kJoinedBytes / 2);
+  std::memcpy(joined + tail, channel.early_block(), kJoinedBytes / 2);
   std::memset(joined + tail + head, 0, kTextReadSlack);
   std::size_t i = 0;
-  if (plain_fields_elsewhere({joined, tail + head, channel.char_device}, i, fields) !=
+  if (plain_fields_elsewhere({joined, tail + head, channel.is_char_device()}, i, fields) !=
       fields.size())
     return false;
   // The record ends in the next block, or the buffer would have held it; it ends at the block's
   // start where its last delimiter is the blanks that end the buffer.
   assert(i >= tail);
-  take_next_block(channel);
-  channel.position = static_cast<std::uint16_t>(i - tail);
+  channel.take_block();
+  channel.move_to(i - tail);
   return true;
 }
 
@@ -477,27 +471,26 @@ void take_next_block(Channel& channel) {
 [[gnu::noinline]] bool read_record_from_next_block(Channel& channel,
                                                    std::span<std::string_view> fields) {
   if (!next_block_holds_bytes(channel)) return false;
-  take_next_block(channel);
-  if (channel.buffer[0] == kEndOfFileByte && !channel.char_device) return false;
+  channel.take_block();
+  if (channel.bytes()[0] == kEndOfFileByte && !channel.is_char_device()) return false;
   std::size_t i = 0;
   if (plain_fields_elsewhere(buffer_bytes(channel), i, fields) != fields.size())
     return read_joined_record(channel, fields);
-  channel.position = static_cast<std::uint16_t>(i);
+  channel.move_to(i);
   return true;
 }
 
 template <std::size_t kExtent>
 [[gnu::noinline]] bool read_record_of(Channel& channel,
                                       std::span<std::string_view, kExtent> fields) {
-  if (channel.device != kFileChannel || channel.exhausted) return false;
+  if (!channel.is_file() || channel.exhausted()) return false;
   // The end test: a byte waits, and it is not the end-of-file byte.
-  std::size_t i = channel.position;
-  if (i >= channel.bytes_in_buffer)
-    return i == channel.bytes_in_buffer && read_record_from_next_block(channel, fields);
-  if (channel.buffer[i] == kEndOfFileByte && !channel.char_device) return false;
+  std::size_t i = channel.position();
+  if (i >= channel.fill()) return i == channel.fill() && read_record_from_next_block(channel, fields);
+  if (channel.bytes()[i] == kEndOfFileByte && !channel.is_char_device()) return false;
   if (plain_fields_from(buffer_bytes(channel), i, fields) != fields.size())
     return read_joined_record(channel, fields);
-  channel.position = static_cast<std::uint16_t>(i);
+  channel.move_to(i);
   return true;
 }
 
@@ -511,31 +504,38 @@ bool read_plain_record(Channel& channel, std::span<std::string_view> fields) {
 
 void read_number_field(unsigned number, float& variable) {
   Channel& channel = find_channel(number);
-  if (channel.mode == kOutputMode) raise_error(kInputPastEnd);
+  if (channel.mode() == kOutputMode) raise_error(kInputPastEnd);
   FieldText field;
   read_field_text(channel, field);
   variable = scan_single(field.view()).value;
 }
 
-std::int16_t at_end_of_file(unsigned number) {
-  Channel& channel = find_channel(number);
-  switch (channel.device) {
-    case kFileChannel: break;
-    case kConsoleDevice: raise_error(kBadFileMode);
-    case kCom1Device:
-    case kCom2Device: {
-      int b = read_device_byte(channel);
-      if (b == kEndOfData) return -1;
+bool at_end_of_data(Channel& channel) {
+  switch (channel.kind()) {
+    case ChannelKind::kDiskFile:
+    case ChannelKind::kStreamFile:
+    case ChannelKind::kDeviceFile:
+    case ChannelKind::kTerminalFile: break;
+    case ChannelKind::kConsole: raise_error(kBadFileMode);
+    case ChannelKind::kCom1:
+    case ChannelKind::kCom2: {
+      const int b = read_device_byte(channel);
+      if (b == kEndOfData) return true;
       channel.pushed_back = b;
-      return 0;
+      return false;
     }
     default: raise_error(kIllegalFunctionCall);
   }
-  if (channel.mode == kOutputMode) raise_error(kBadFileMode);
-  if (channel.exhausted) return -1;
-  if (read_byte(channel) == kEndOfData) return -1;
-  unread_byte(channel);
-  return 0;
+  if (channel.mode() == kOutputMode) raise_error(kBadFileMode);
+  if (channel.exhausted()) return true;
+  const int b = next_byte(channel);
+  if (b == kEndOfData) return true;
+  step_back(channel, b);
+  return false;
+}
+
+std::int16_t at_end_of_file(unsigned number) {
+  return at_end_of_data(find_channel(number)) ? -1 : 0;
 }
 
 }  // namespace kelvor

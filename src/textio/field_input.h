@@ -1,6 +1,7 @@
 // Numeric fields of an input channel and its end test.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,12 +9,16 @@
 
 namespace kelvor {
 
-struct Channel;
+class Channel;
 
 inline constexpr int kEndOfData = -1;
+// A byte 1A hex ends the data of a file that is no character device.
+inline constexpr unsigned char kEndOfFileByte = 0x1A;
 
+// The next byte of an input channel by the rules of its end of data, or kEndOfData; and the step
+// back over the byte just read (a file channel's cursor goes back; a device's byte is kept).
 int read_byte(Channel& channel);
-void unread_byte(Channel& channel);
+void unread_byte(Channel& channel, int byte);
 
 // The text of one field.  Only the scan window is kept: the leading tabs and
 // line feeds are dropped and at most 255 bytes after them are stored, which is
@@ -37,6 +42,7 @@ class FieldText {
   // A run of bytes that are neither blanks, tabs, line feeds nor delimiters.
   // requires the text is not a view
   void add_run(const unsigned char* run, std::size_t n) {
+    assert(data_ == bytes_);
     if (n > kWindow - size_) n = kWindow - size_;
     for (std::size_t i = 0; i < n; ++i) bytes_[size_ + i] = static_cast<char>(run[i]);
     size_ += n;
@@ -73,7 +79,9 @@ class FieldText {
   std::size_t size_ = 0;
 };
 
-void read_field_text(Channel& channel, FieldText& field);
+// The next field of an input channel; start, where given, is set to the offset in the input of
+// the text's first byte (after the blanks before it).
+void read_field_text(Channel& channel, FieldText& field, std::uint64_t* start = nullptr);
 
 // A whole record of fields.size() fields, when the end test finds a byte and
 // every field and its delimiter lie in the common shape in the channel's
@@ -108,6 +116,10 @@ bool plain_field_by_search(const Channel& channel, std::size_t i, PlainField& fi
 
 // One read statement: the next field of the channel, converted to a single.
 void read_number_field(unsigned channel, float& variable);
+
+// The end test of an input channel: true when no byte is left before the end of the data.  A
+// device that cannot tell raises its error, as the end-of-file statement would.
+bool at_end_of_data(Channel& channel);
 
 // -1 when no byte is left before the end of the data, else 0.
 std::int16_t at_end_of_file(unsigned channel);

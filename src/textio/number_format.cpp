@@ -1,5 +1,7 @@
 #include "textio/number_format.h"
 
+#include "textio/record_syntax.h"
+
 #include <array>
 #include <bit>
 #include <cassert>
@@ -188,87 +190,7 @@ struct Digits {
   return static_cast<unsigned>(d.point - d.count + 7) <= static_cast<unsigned>(14 - d.count);
 }
 
-// The text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits` gives the
-// sign.  kSignBlank false leaves out the blank of a positive value (the text of a record field).
-template <bool kSignBlank = true>
-[[gnu::always_inline]] inline number_format_detail::TextWords format_normal(std::uint32_t bits,
-                                                                            std::uint32_t m,
-                                                                            int q) {
-  const Digits digits = digits_of(m, q);
-  const std::uint64_t values = digits.values;
-  const int count = digits.count;
-  const int point = digits.point;
-  const std::uint32_t all_sign = static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31);
-  const std::uint32_t sign = ' ' + (all_sign & ('-' - ' '));
-  // The bytes before the number: the sign character, or for a field a minus alone (0 or 1 byte).
-  const unsigned sign_bytes = kSignBlank ? 1 : all_sign & 1;
-  const std::uint64_t sign_text = kSignBlank ? sign : all_sign & '-';
-
-  // Step 4: The fixed form, when there are no more than seven digits before the point and seven
-  //    places after it: the digits with -point zeros before them (point < 0) and a decimal point
-  //    put in at `at`.  A point at or past the last digit is cut off with what follows, which
-  //    leaves the zeros before the point.
-  if (fixed_form_holds(digits)) {
-    const int lead = point < 0 ? -point : 0;               // 0 to 6, as lead + count <= 7
-    const int at = point + lead;                           // point byte: 0 to 7
-    const int size = at >= count ? at : count + 1 + lead;  // bytes: 1 to 8
-    const std::uint64_t field = (values >> 8 << (8 * lead)) | kZeros;
-    const std::uint64_t before = kLowBytes[static_cast<std::size_t>(at)];
-    const std::uint64_t pointed =
-        (field & before) | std::uint64_t{'.'} << (8 * at) | (field & ~before) << 8;
-    const std::uint64_t number = pointed & (~std::uint64_t{0} >> (64 - 8 * size));
-    if constexpr (kSignBlank) {
-      return {sign | number << 8, number >> 56 | static_cast<std::uint64_t>(1 + size) << 48};
-    } else {
-      // number >> 56 is 0 unless size is 8, and belongs to the text only after a minus.
-      return {sign_text | number << (8 * sign_bytes),
-              ((number >> 56) & (0 - std::uint64_t{sign_bytes})) |
-                  static_cast<std::uint64_t>(size + sign_bytes) << 48};
-    }
-  }
-
-  // Step 5: The exponent form d.ddddddE+xx, the point left out after a single digit.
-  const std::uint64_t field = (values >> 8) | kZeros;
-  const std::uint64_t pointed =
-      (field & 0xff) | std::uint64_t{'.'} << 8 | (field & ~std::uint64_t{0xff}) << 8;
-  const int size = count > 1 ? count + 1 : 1;
-  const std::uint64_t number = pointed & kLowBytes[static_cast<std::size_t>(size)];
-  const std::uint64_t exponent_text = kExponentTexts[static_cast<std::size_t>(point - kMinPoint)];
-  const u128 text = sign_text | u128{number} << (8 * sign_bytes) |
-                    u128{exponent_text} << (8 * (size + sign_bytes));
-  return {static_cast<std::uint64_t>(text),
-          static_cast<std::uint64_t>(text >> 64) | static_cast<std::uint64_t>(size + 4 + sign_bytes)
-                                                       << 48};
-}
-
-// Zero, an infinity, a NaN, a subnormal: kept out of line, so that the common path holds one test
-// for all.
-[[gnu::noinline, gnu::cold]] number_format_detail::TextWords format_special(std::uint32_t bits) {
-  const std::uint32_t fraction = bits & 0x7fffff;
-  const auto short_text = [](std::uint64_t text, int size) {
-    return number_format_detail::TextWords{text, static_cast<std::uint64_t>(size) << 48};
-  };
-  if ((bits >> 23 & 0xff) == 0xff) {
-    // An infinity or a NaN, which the program never stores.
-    if (fraction != 0) return short_text(0x4e614e20, 4);                // " NaN"
-    return short_text((bits >> 31) != 0 ? 0x666e492d : 0x666e4920, 4);  // "-Inf", " Inf"
-  }
-  if (fraction == 0)
-    return short_text(0x3020, 2);  // " 0": zero of either sign has no leading digit
-  const int shift = std::countl_zero(fraction) - 8;
-  return format_normal(bits, fraction << shift, -149 - shift);
-}
-
 }  // namespace
-
-// The text of a special value without its sign blank, if it has one.
-[[gnu::noinline, gnu::cold]] number_format_detail::TextWords format_special_field(
-    std::uint32_t bits) {
-  const number_format_detail::TextWords w = format_special(bits);
-  if ((w.low & 0xff) != ' ') return w;
-  const std::uint64_t size = w.high >> 48;
-  return {w.low >> 8 | w.high << 56, (w.high & 0xffffffffffffu) >> 8 | (size - 1) << 48};
-}
 
 namespace {
 // kNormal(bits, m, q) for a normal value |v| = m * 2^q, 2^23 <= m < 2^24; kSpecial(bits) for the
@@ -284,41 +206,18 @@ template <auto kNormal, auto kSpecial>
 }
 }  // namespace
 
-// Two words come back from a call in registers, where a returned 15-byte record would be put
-// together through the stack at more than the cost of the formatting; so the formatting is compiled
-// once, here, and the record is made byte by byte at the caller, stores that join into whole words.
-number_format_detail::TextWords number_format_detail::format_single_words(float value) {
-  return by_kind<format_normal<true>, format_special>(value);
-}
-
-namespace {
-[[gnu::always_inline]] inline number_format_detail::TextWords field_words(float value) {
-  return by_kind<format_normal<false>, format_special_field>(value);
-}
-}  // namespace
-
-number_format_detail::TextWords number_format_detail::format_field_words(float value) {
-  return field_words(value);
-}
-
 namespace {
 
-// The pieces of a record field's text, joined at the line: a minus for a negative value, the number
-// (its bytes after number_size are written over by what follows), and after the number the
-// exponent text, if the number has one.
-struct FieldPieces {
-  std::uint64_t number;
-  std::uint32_t exponent;  // "E+xx", or 0 where the text has no exponent
-  std::uint32_t minus;     // 1 for a minus, else 0
-  std::uint32_t number_size;
-  std::uint32_t exponent_size;  // 4 or 0
-};
-
-// The pieces of the field text of format_normal<false>, without its masks and shifts.
-[[gnu::always_inline]] inline FieldPieces normal_field_pieces(std::uint32_t bits, std::uint32_t m,
-                                                              int q) {
+// The pieces of the text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits`
+// gives the sign.
+[[gnu::always_inline]] inline NumberPieces normal_pieces(std::uint32_t bits, std::uint32_t m,
+                                                         int q) {
   const Digits digits = digits_of(m, q);
   const std::uint32_t minus = bits >> 31;
+  // Step 4: The fixed form, when there are no more than seven digits before the point and seven
+  //    places after it: the digits with -point zeros before them (point < 0) and a decimal point
+  //    put in at `at`.  A point at or past the last digit is cut off with what follows, which
+  //    leaves the zeros before the point.
   if (fixed_form_holds(digits)) {
     const int lead = digits.point < 0 ? -digits.point : 0;
     const int at = digits.point + lead;
@@ -329,6 +228,7 @@ struct FieldPieces {
         (field & before) | std::uint64_t{'.'} << (8 * at) | (field & ~before) << 8;
     return {pointed, 0, minus, static_cast<std::uint32_t>(size), 0};
   }
+  // Step 5: The exponent form d.ddddddE+xx, the point left out after a single digit.
   const std::uint64_t field = (digits.values >> 8) | kZeros;
   const std::uint64_t pointed =
       (field & 0xff) | std::uint64_t{'.'} << 8 | (field & ~std::uint64_t{0xff}) << 8;
@@ -337,48 +237,41 @@ struct FieldPieces {
           static_cast<std::uint32_t>(size), 4};
 }
 
-// Zero, an infinity, a NaN, a subnormal, as in format_special, without the sign blank.
-[[gnu::noinline, gnu::cold]] FieldPieces special_field_pieces(std::uint32_t bits) {
+// Zero, an infinity, a NaN, a subnormal: kept out of line, so that the common path holds one test
+// for all.  Zero of either sign has no leading digit and no minus; an infinity keeps its sign, a
+// NaN has none.
+[[gnu::noinline, gnu::cold]] NumberPieces special_pieces(std::uint32_t bits) {
   const std::uint32_t fraction = bits & 0x7fffff;
   if ((bits >> 23 & 0xff) == 0xff) {
-    if (fraction != 0) return {0x4e614e, 0, 0, 3, 0};  // "NaN"
-    return {0x666e49, 0, bits >> 31, 3, 0};            // "Inf", "-Inf"
+    if (fraction != 0) return {0x4e614e, 0, 0, 3, 0};                           // "NaN"
+    return {0x666e49, 0, bits >> 31, 3, 0};  // "Inf", "-Inf"
   }
   if (fraction == 0) return {'0', 0, 0, 1, 0};
   const int shift = std::countl_zero(fraction) - 8;
-  return normal_field_pieces(bits, fraction << shift, -149 - shift);
+  return normal_pieces(bits, fraction << shift, -149 - shift);
 }
 
-[[gnu::always_inline]] inline FieldPieces field_pieces(float value) {
-  return by_kind<normal_field_pieces, special_field_pieces>(value);
-}
-
-// The pieces at out, which has room for 13 bytes; the size of the text.  The minus is written in
-// every case and taken only for a negative value, the exponent text in every case and counted only
-// where there is one: stores in place of tests.
-[[gnu::always_inline]] inline std::size_t put_field(const FieldPieces& p, char* out) {
-  out[0] = '-';
-  out += p.minus;
-  std::memcpy(out, &p.number, 8);
-  std::memcpy(out + p.number_size, &p.exponent, 4);
-  return p.minus + p.number_size + p.exponent_size;
+[[gnu::always_inline]] inline NumberPieces pieces_of(float value) {
+  return by_kind<normal_pieces, special_pieces>(value);
 }
 
 }  // namespace
 
+NumberPieces number_pieces(float value) { return pieces_of(value); }
+
 // The pieces of the three texts are made first, so that the work of each can overlap that of the
-// others, then stored, each with the comma or the line end after it.
-std::size_t number_format_detail::put_field_line(float a, float b, float c, char* out) {
-  const FieldPieces first = field_pieces(a);
-  const FieldPieces second = field_pieces(b);
-  const FieldPieces third = field_pieces(c);
-  std::size_t n = put_field(first, out);
-  out[n++] = ',';
-  n += put_field(second, out + n);
-  out[n++] = ',';
-  n += put_field(third, out + n);
-  std::memcpy(out + n, "\r\n", 2);
-  return n + 2;
+// others, then stored, each with the separator or the record end after it.
+std::size_t number_record_line(float a, float b, float c, char* out) {
+  const NumberPieces first = pieces_of(a);
+  const NumberPieces second = pieces_of(b);
+  const NumberPieces third = pieces_of(c);
+  std::size_t n = put_number_pieces(first, out);
+  out[n++] = kFieldSeparator;
+  n += put_number_pieces(second, out + n);
+  out[n++] = kFieldSeparator;
+  n += put_number_pieces(third, out + n);
+  std::memcpy(out + n, kRecordEnd.data(), kRecordEnd.size());
+  return n + kRecordEnd.size();
 }
 
 }  // namespace kelvor

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace kelvor {
@@ -25,34 +26,53 @@ struct NumberText {
   std::string_view view() const { return {bytes, size}; }
 };
 
-namespace number_format_detail {
-// The same text as two words: byte i of the text in bits 8i to 8i + 7 of `low` (i < 8) or of `high`
-// (i >= 8), the size in bits 48 to 55 of `high`.  format_single makes the record from them at its
-// caller.
-struct TextWords {
-  std::uint64_t low;
-  std::uint64_t high;
+// Every text of a single is made of the same pieces: a minus or none, the number (its digits and
+// its point, at most 8 bytes), and after it the exponent text "E+xx" where the number has one.
+// The number text puts a sign character in front of them; a record's field takes them as they are.
+struct NumberPieces {
+  std::uint64_t number;  // byte i of the number in bits 8i to 8i + 7; those after its size are of
+                         // no account
+  std::uint32_t exponent;       // "E+xx", or 0 where the number has no exponent
+  std::uint32_t minus;          // 1 for a minus, else 0
+  std::uint32_t number_size;    // 1 to 8
+  std::uint32_t exponent_size;  // 4 or 0
 };
-TextWords format_single_words(float value);
-// The text of format_single_words without the sign blank of a value that is not negative (the
-// number text of a delimited record's field): 1 to 13 bytes, in the same two words.
-TextWords format_field_words(float value);
-// The field texts of a, b and c with a comma after each of the first two and CR LF after the last,
-// at out, which has room for 3 * 13 + 4 bytes; the size.  The bytes of that room after the line may
-// be written over.
-std::size_t put_field_line(float a, float b, float c, char* out);
-}  // namespace number_format_detail
 
-// Exact for every finite value.  An infinity gives the sign character and "Inf", a NaN " NaN"; the
-// program never stores either.
-inline NumberText format_single(float value) {
-  const number_format_detail::TextWords w = number_format_detail::format_single_words(value);
-  const auto byte = [](std::uint64_t word, int i) { return static_cast<char>(word >> (8 * i)); };
-  return NumberText{
-      {byte(w.low, 0), byte(w.low, 1), byte(w.low, 2), byte(w.low, 3), byte(w.low, 4),
-       byte(w.low, 5), byte(w.low, 6), byte(w.low, 7), byte(w.high, 0), byte(w.high, 1),
-       byte(w.high, 2), byte(w.high, 3), byte(w.high, 4), byte(w.high, 5)},
-      static_cast<unsigned char>(w.high >> 48)};
+// Exact for every finite value.  An infinity gives "Inf" after its minus, a NaN "NaN"; the program
+// never stores either.
+NumberPieces number_pieces(float value);
+
+// The field text of the pieces at out, which has room for kNumberFieldBytes (record_syntax.h); the
+// size of the text.  The bytes of that room after the text may be written over.
+inline std::size_t put_number_pieces(const NumberPieces& p, char* out) {
+  // The minus is written in every case and taken only for a negative value, the exponent text in
+  // every case and counted only where there is one: stores in place of tests.
+  out[0] = '-';
+  out += p.minus;
+  std::memcpy(out, &p.number, 8);
+  std::memcpy(out + p.number_size, &p.exponent, 4);
+  return p.minus + p.number_size + p.exponent_size;
 }
+
+inline NumberText format_single(float value) {
+  const NumberPieces p = number_pieces(value);
+  NumberText text;
+  text.bytes[0] = p.minus != 0 ? '-' : ' ';
+  std::memcpy(text.bytes + 1, &p.number, 8);
+  std::memcpy(text.bytes + 1 + p.number_size, &p.exponent, 4);
+  text.size = static_cast<unsigned char>(1 + p.number_size + p.exponent_size);
+  return text;
+}
+
+// The field text of a single: the number text without the sign blank of a value that is not
+// negative; at out, as put_number_pieces.
+inline std::size_t put_number_field(float value, char* out) {
+  return put_number_pieces(number_pieces(value), out);
+}
+
+// A table's data line of three singles: their field texts, a comma after each of the first two and
+// the record end after the last, at out, which has room for kNumberLineBytes; the size.  The bytes
+// of that room after the line may be written over.
+std::size_t number_record_line(float a, float b, float c, char* out);
 
 }  // namespace kelvor

@@ -15,7 +15,7 @@ namespace {
 
 Channel& output_channel(unsigned number) {
   Channel& c = find_channel(number);
-  if (c.mode != kOutputMode) raise_error(kBadFileMode);
+  if (c.mode() != kOutputMode) raise_error(kBadFileMode);
   return c;
 }
 
@@ -23,35 +23,17 @@ void write_text(unsigned channel, std::string_view text) {
   if (channel == 0) {
     write_console_text(text);
   } else {
-    write_channel_bytes(find_channel(channel), text);
+    find_channel(channel).write_bytes(text);
   }
 }
 
-// A number field of a record: the number text without its sign blank; 13
-// bytes are stored, the size says what counts.  The text's two words are
-// shifted in registers and stored whole: stores of its bytes one by one, read
-// back as a word, would wait for each of them.
-std::size_t put_number_field(char* out, float value) {
-  const number_format_detail::TextWords w = number_format_detail::format_field_words(value);
-  std::memcpy(out, &w.low, 8);
-  std::memcpy(out + 8, &w.high, 5);
-  return static_cast<std::size_t>(w.high >> 48 & 0xff);
-}
-
-}  // namespace
-
-std::size_t number_record_line(float a, float b, float c, char* out) {
-  return number_format_detail::put_field_line(a, b, c, out);
-}
-
-namespace {
 
 // A file channel without a line width takes the line into its buffer as
 // write_record's one piece would: a full buffer is written out only when more
 // is to come.  The line is shorter than the buffer.
 bool takes_number_lines(const Channel* out) {
-  return out != nullptr && out->mode == kOutputMode && out->device == kFileChannel &&
-         !out->char_device && out->line_width == 255 && out->buffer_size > kNumberLineBytes;
+  return out != nullptr && out->writes_plain_file() && out->line_width == 255 &&
+         out->buffer_size() > kNumberLineBytes;
 }
 
 static_assert(kNumberLineBytes <= kChannelBufferSlack);
@@ -69,14 +51,14 @@ void write_number_record(unsigned channel, float a, float b, float c) {
     write_number_record_whole(channel, a, b, c);
     return;
   }
-  piece_made(*out, number_record_line(a, b, c, piece_room(*out)));
+  out->piece_made(number_record_line(a, b, c, out->piece_room()));
 }
 
 void write_line_end(unsigned channel) {
   if (channel == 0) {
     write_console_line_end();
   } else {
-    write_channel_line_end(output_channel(channel));
+    output_channel(channel).write_line_end();
   }
 }
 
@@ -108,7 +90,7 @@ void write_record(unsigned channel, std::initializer_list<RecordField> fields) {
     if (c == nullptr) {
       write_console_text(piece);
     } else {
-      write_channel_bytes(*c, piece);
+      c->write_bytes(piece);
     }
   };
   // The record is gathered in pieces of up to 256 bytes, with the line end of
@@ -129,24 +111,24 @@ void write_record(unsigned channel, std::initializer_list<RecordField> fields) {
   };
   bool first = true;
   for (const RecordField& f : fields) {
-    if (!first) append(",", 1);
+    if (!first) append(&kFieldSeparator, 1);
     first = false;
     if (f.is_text) {
-      append("\"", 1);
+      append(&kTextQuote, 1);
       append(f.text.data(), f.text.size());
-      append("\"", 1);
+      append(&kTextQuote, 1);
     } else {
-      char text[sizeof(NumberText::bytes)];
-      append(text, put_number_field(text, f.value));
+      char text[kNumberFieldBytes];
+      append(text, put_number_field(f.value, text));
     }
   }
-  const bool plain_file = c != nullptr && c->device == kFileChannel && !c->char_device;
-  if (plain_file) append("\r\n", 2);
+  const bool plain_file = c != nullptr && c->writes_plain_file();
+  if (plain_file) append(kRecordEnd.data(), kRecordEnd.size());
   emit(std::string_view(pending, size));
   if (c == nullptr) {
     write_console_line_end();
   } else if (!plain_file) {
-    write_channel_line_end(*c);
+    c->write_line_end();
   }
 }
 

@@ -6,6 +6,9 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "textio/number_format.h"
+#include "textio/record_syntax.h"
+
 namespace kelvor {
 
 enum class PrintSeparator { kNothing, kLineEnd };
@@ -28,15 +31,9 @@ struct RecordField {
 // Fields separated by commas, then a line end; never broken, whatever its length.
 void write_record(unsigned channel, std::initializer_list<RecordField> fields);
 
-// The bytes that write_record hands in one piece to a file channel that is not
-// a character device, for a record of three singles: the number texts without
-// their sign blanks, commas between them, CR LF.  Pure; returns the size.
-// out has room for kNumberLineBytes.
-inline constexpr std::size_t kNumberLineBytes = 3 * 13 + 2 + 2;
-std::size_t number_record_line(float a, float b, float c, char* out);
-
 // write_record of three singles, the same bytes and the same writes; on a
-// plain file channel the line is formatted straight into its buffer.
+// plain file channel the line (number_record_line) is formatted straight into
+// its buffer.
 void write_number_record(unsigned channel, float a, float b, float c);
 
 void write_line_end(unsigned channel);

@@ -13,6 +13,7 @@
 
 #include "app/conversion_run.h"
 #include "app/program_end.h"
+#include "app/record_step.h"
 #include "app/run_sites.h"
 #include "e2e/run_kelvor.h"
 #include "e2e/small_disk.h"
@@ -214,15 +215,15 @@ TEST_F(TableAhead, TheRunsLoopIsTheFieldByFieldReading) {
   };
   const auto by_fields = [&](const std::string& out) {
     return table_by(out, [](float z0, Table&) {
-      const auto field = [](void*, unsigned) {
-        float v = 0;
-        read_number_field(1, v);
-        return v;
-      };
       for (;;) {
         at(kAtEndTest);
         if (at_end_of_file(1) != 0) break;
-        convert_record(z0, {field, nullptr});
+        float values[kRecordFields];
+        for (unsigned k = 0; k < kRecordFields; ++k) {
+          set_call_site(kRunRecordSites.fields[k]);
+          read_number_field(1, values[k]);
+        }
+        convert_record(z0, values);
       }
     });
   };
@@ -293,14 +294,14 @@ TEST_F(TableAhead, DeclinesWhereTheThreadsCannotGain) {
     open_channel(c.out, 2, -1, kOutputMode);
     float z0 = 0;
     read_number_field(1, z0);
-    const std::uint16_t position = find_channel(1).position;
+    const std::size_t position = find_channel(1).position();
     RunOptions options;
     options.threads = c.threads;
     options.read_ahead = true;
     options.ahead_from_bytes = c.ahead_from_bytes;
     EXPECT_FALSE(convert_table_ahead(find_channel(1), find_channel(2), z0, options)) << c.what;
-    EXPECT_EQ(find_channel(1).position, position) << c.what;
-    EXPECT_FALSE(find_channel(1).read_ahead) << c.what;
+    EXPECT_EQ(find_channel(1).position(), position) << c.what;
+    EXPECT_FALSE(find_channel(1).reads_ahead()) << c.what;
     close_all_channels();
   }
   EXPECT_EQ(dir_.read("OUT"), "");

@@ -30,6 +30,20 @@ TEST_F(ErrorTrap, ArmedCatchesAnyNumberOfTimes) {
   EXPECT_THROW(raise_error(kBadFileName), FatalError);
 }
 
+// Work done ahead raises only faults while it lasts; a scope inside another
+// ends with the outer one still in force.
+TEST_F(ErrorTrap, SpeculativeScopesNest) {
+  {
+    SpeculativeWork outer;
+    {
+      SpeculativeWork inner;
+      EXPECT_THROW(raise_error(kOverflow), SpeculativeFault);
+    }
+    EXPECT_THROW(raise_error(kOverflow), SpeculativeFault);
+  }
+  EXPECT_THROW(raise_error(kOverflow), FatalError);
+}
+
 TEST_F(ErrorTrap, AnErrorWhileHandlingIsFatal) {
   set_error_trap(TrapHandler::kOutputFailure);
   EXPECT_THROW(raise_error(kPathNotFound), TrappedError);

@@ -73,12 +73,12 @@ TEST_F(StartFolderChannels, TheBufferGoesOutAt512BytesAndCutsTheOldContentFirst)
   dir_.write("OUT", std::string(2000, 'x'));
   open_channel("OUT", 2, -1, kOutputMode);
   Channel& out = find_channel(2);
-  write_channel_bytes(out, std::string(512, 'a'));
+  out.write_bytes(std::string(512, 'a'));
   EXPECT_EQ(dir_.read("OUT"), std::string(2000, 'x'))
       << "nothing written out while the buffer only fills";
-  write_channel_bytes(out, "b");
+  out.write_bytes("b");
   EXPECT_EQ(dir_.read("OUT"), std::string(512, 'a'));
-  write_channel_bytes(out, std::string(511, 'c'));
+  out.write_bytes(std::string(511, 'c'));
   EXPECT_EQ(dir_.read("OUT").size(), 512u);
   close_all_channels();
   EXPECT_EQ(dir_.read("OUT"), std::string(512, 'a') + "b" + std::string(511, 'c'));
@@ -92,18 +92,18 @@ std::string table_lines() {
   return lines;
 }
 
-// The behind writes make the file of writing each line directly, and after a
+// The writes behind make the file of writing each line directly, and after a
 // settle the file holds what the direct writes had written out by then.
-TEST_F(StartFolderChannels, BehindWritesMakeTheWritesOfWritingDirectly) {
+TEST_F(StartFolderChannels, WriteBehindScopeMakeTheWritesOfWritingDirectly) {
   const std::string lines = table_lines();
   open_channel("DIRECT", 1, -1, kOutputMode);
   open_channel("BEHIND", 2, -1, kOutputMode);
   {
-    BehindWrites behind(find_channel(2));
+    WriteBehindScope behind(find_channel(2));
     std::size_t from = 0;
     for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1) {
       const std::string_view line(lines.data() + from, end + 1 - from);
-      write_channel_bytes(find_channel(1), line);
+      find_channel(1).write_bytes(line);
       behind.write_lines(line);
     }
     behind.settle();
@@ -111,7 +111,7 @@ TEST_F(StartFolderChannels, BehindWritesMakeTheWritesOfWritingDirectly) {
     EXPECT_EQ(dir_.read("BEHIND").size(), lines.size() / 512 * 512);
     // Many lines at once, and a close while the writes are behind.
     behind.write_lines(lines);
-    write_channel_bytes(find_channel(1), lines);
+    find_channel(1).write_bytes(lines);
     close_all_channels();
   }
   EXPECT_EQ(dir_.read("BEHIND"), lines + lines);
@@ -155,7 +155,7 @@ class FullDiskChannels : public StartFolderChannels {
 TEST_F(FullDiskChannels, AFailedWriteBehindRaisesItsErrorAtALaterWriteOrTheSettle) {
   open_channel("DISK\\DIRECT", 1, -1, kOutputMode);
   const std::size_t direct = bytes_before_disk_full(
-      [](std::string_view line) { write_channel_bytes(find_channel(1), line); }, [] {});
+      [](std::string_view line) { find_channel(1).write_bytes(line); }, [] {});
   EXPECT_THROW(find_channel(1), FatalError) << "the channel is closed";
   const std::string direct_file = dir_.read("DISK/DIRECT");
   std::filesystem::remove(dir_.path() / "DISK" / "DIRECT");
@@ -163,7 +163,7 @@ TEST_F(FullDiskChannels, AFailedWriteBehindRaisesItsErrorAtALaterWriteOrTheSettl
   open_channel("DISK\\BEHIND", 2, -1, kOutputMode);
   std::size_t behind_at = 0;
   {
-    BehindWrites behind(find_channel(2));
+    WriteBehindScope behind(find_channel(2));
     behind_at = bytes_before_disk_full([&](std::string_view line) { behind.write_lines(line); },
                                        [&] { behind.settle(); });
   }

@@ -145,21 +145,22 @@ TEST(FieldInput, AnyBytesGiveRecordsOrAnError) {
 
 // A file channel on its own temporary file holding bytes; the buffer may be of any size, so that
 // block boundaries fall anywhere.
+// regular_file: the channel may read its next block early, as on a regular file.
 struct FileChannel {
   std::FILE* file;
-  Channel channel;
-  FileChannel(const std::string& bytes, std::uint16_t buffer_size, bool char_device)
-      : file(std::tmpfile()) {
+  HandleSource source;
+  std::unique_ptr<Channel> owned;
+  Channel& channel;
+  FileChannel(const std::string& bytes, std::uint16_t buffer_size, bool char_device,
+              bool regular_file = false)
+      : file(std::tmpfile()),
+        source(file != nullptr ? fileno(file) : -1, regular_file),
+        owned(Channel::on_source(source, buffer_size, char_device)),
+        channel(*owned) {
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
         std::fflush(file) != 0 || lseek(fileno(file), 0, SEEK_SET) != 0) {
       ADD_FAILURE() << "no temporary file";
     }
-    channel.number = 1;
-    channel.mode = kInputMode;
-    channel.handle = fileno(file);
-    channel.char_device = char_device;
-    channel.buffer_size = buffer_size;
-    channel.buffer = std::make_unique<unsigned char[]>(buffer_size + kChannelBufferSlack);
   }
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
@@ -198,11 +199,11 @@ bool field_byte_by_byte(Channel& channel, std::string& window) {
     do {
       b = read_byte(channel);
     } while (b == ' ');
-    if (b != ',' && b != kEndOfData && b != '\r') unread_byte(channel);
+    if (b != ',' && b != kEndOfData && b != '\r') unread_byte(channel, b);
   }
   if (b == '\r') {
     b = read_byte(channel);
-    if (b != '\n' && b != kEndOfData) unread_byte(channel);
+    if (b != '\n' && b != kEndOfData) unread_byte(channel, b);
   }
   const std::size_t begin = std::min(text.find_first_not_of("\t\n"), text.size());
   window = text.substr(begin, FieldText::kWindow);
@@ -266,17 +267,16 @@ TEST(FieldInput, FieldsStraightFromTheBufferMatchTheByteWiseReading) {
       const Channel& a = fast.channel;
       const Channel& b = slow.channel;
       const bool same = past_end == !more && (past_end || field.view() == expected) &&
-                        a.position == b.position && a.bytes_in_buffer == b.bytes_in_buffer &&
-                        a.exhausted == b.exhausted;
+                        a.position() == b.position() && a.fill() == b.fill() &&
+                        a.exhausted() == b.exhausted();
       if (!same) {
         ++failures;
         ADD_FAILURE() << "file \"" << visible(bytes) << "\" (buffer " << buffer_size
                       << ", char device " << char_device << "), field " << n << ": \""
-                      << visible(past_end ? "<past end>" : field.view()) << "\" at " << a.position
-                      << "/" << a.bytes_in_buffer << (a.exhausted ? " exhausted" : "")
+                      << visible(past_end ? "<past end>" : field.view()) << "\" at "
+                      << a.position() << "/" << a.fill() << (a.exhausted() ? " exhausted" : "")
                       << ", byte-wise \"" << visible(more ? expected : "<past end>") << "\" at "
-                      << b.position << "/" << b.bytes_in_buffer
-                      << (b.exhausted ? " exhausted" : "");
+                      << b.position() << "/" << b.fill() << (b.exhausted() ? " exhausted" : "");
         break;
       }
       if (past_end) break;
@@ -293,15 +293,17 @@ bool same_field(const PlainField& a, const PlainField& b) {
   return a.start == b.start && a.size == b.size && a.next == b.next;
 }
 
-Channel buffer_channel(std::string_view bytes, bool char_device) {
-  Channel channel;
-  channel.char_device = char_device;
-  channel.buffer_size = static_cast<std::uint16_t>(bytes.size());
-  channel.bytes_in_buffer = channel.buffer_size;
-  channel.buffer = std::make_unique<unsigned char[]>(bytes.size() + kChannelBufferSlack);
-  std::copy(bytes.begin(), bytes.end(), channel.buffer.get());
-  return channel;
-}
+// A channel whose buffer holds the bytes, its one block.
+struct BufferChannel {
+  MemorySource source;
+  std::unique_ptr<Channel> channel;
+  BufferChannel(std::string_view bytes, bool char_device)
+      : source(bytes),
+        channel(Channel::on_source(source, static_cast<std::uint16_t>(bytes.size()),
+                                   char_device)) {
+    channel->take_block();
+  }
+};
 
 TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
 #if !defined(__SSE2__)
@@ -318,7 +320,8 @@ TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
       bytes +=
           rng() % odd != 0 ? static_cast<char>('0' + rng() % 10) : kBytes[rng() % kBytes.size()];
     }
-    const Channel channel = buffer_channel(bytes, rng() % 4 == 0);
+    const BufferChannel buffer(bytes, rng() % 4 == 0);
+    const Channel& channel = *buffer.channel;
     for (std::size_t i = 0; i <= bytes.size(); ++i) {
       PlainField window{}, search{};
       if (!field_input_detail::plain_field_by_window(channel, i, window)) continue;
@@ -327,7 +330,8 @@ TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
           !same_field(window, search)) {
         ++failures;
         ADD_FAILURE() << "bytes \"" << visible(bytes) << "\" from " << i << " (char device "
-                      << channel.char_device << "): window " << window.start << "+" << window.size
+                      << channel.is_char_device() << "): window " << window.start << "+"
+                      << window.size
                       << " next " << window.next << ", search " << search.start << "+"
                       << search.size << " next " << search.next;
       }
@@ -349,7 +353,8 @@ TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
   };
   for (const auto& t : tables) {
     const std::string_view bytes(t.bytes);
-    const Channel channel = buffer_channel(bytes, false);
+    const BufferChannel buffer(bytes, false);
+    const Channel& channel = *buffer.channel;
     PlainField window{}, search{};
     const bool told = field_input_detail::plain_field_by_window(channel, 0, window);
     ASSERT_TRUE(field_input_detail::plain_field_by_search(channel, 0, search)) << bytes;
@@ -382,10 +387,11 @@ TEST(FieldInput, PlainRecordsAreTheFieldsOfTheByteWiseSearch) {
       bytes += kDelimiters[rng() % std::size(kDelimiters)];
     }
     bytes.resize(size);
-    Channel channel = buffer_channel(bytes, rng() % 4 == 0);
+    const BufferChannel buffer(bytes, rng() % 4 == 0);
+    Channel& channel = *buffer.channel;
     for (std::size_t i = 0; i <= bytes.size(); ++i) {
       // The reference: the end test, then three searches.
-      bool plain = i < bytes.size() && !(bytes[i] == '\x1a' && !channel.char_device);
+      bool plain = i < bytes.size() && !(bytes[i] == '\x1a' && !channel.is_char_device());
       PlainField search[3] = {};
       for (std::size_t f = 0, at = i; plain && f < 3; at = search[f++].next)
         plain = field_input_detail::plain_field_by_search(channel, at, search[f]);
@@ -398,22 +404,21 @@ TEST(FieldInput, PlainRecordsAreTheFieldsOfTheByteWiseSearch) {
         same = field_input_detail::plain_field_by_search(channel, at, one) &&
                same_field(one, window[f]);
       }
-      channel.position = static_cast<std::uint16_t>(i);
+      channel.move_to(i);
       std::string_view texts[3];
       const bool read = read_plain_record(channel, texts);
       records += read ? 1 : 0;
-      same = same && read == plain && channel.position == (read ? search[2].next : i);
+      same = same && read == plain && channel.position() == (read ? search[2].next : i);
       for (std::size_t f = 0; same && read && f < 3; ++f) {
-        same = texts[f].data() ==
-                   reinterpret_cast<const char*>(channel.buffer.get()) + search[f].start &&
+        same = texts[f].data() == reinterpret_cast<const char*>(channel.bytes()) + search[f].start &&
                texts[f].size() == search[f].size;
       }
       if (!same) {
         ++failures;
         ADD_FAILURE() << "bytes \"" << visible(bytes) << "\" from " << i << " (char device "
-                      << channel.char_device << "): window told " << told << ", record read "
-                      << read << " to " << channel.position << ", search " << plain << " to "
-                      << search[2].next;
+                      << channel.is_char_device() << "): window told " << told
+                      << ", record read " << read << " to " << channel.position() << ", search "
+                      << plain << " to " << search[2].next;
       }
     }
   }
@@ -432,15 +437,16 @@ TEST(FieldInput, PlainRecordsAreTheFieldsOfTheByteWiseSearch) {
 // read fails at the same field.
 struct RecordRead {
   std::vector<std::string> texts;
-  std::uint16_t position = 0, bytes_in_buffer = 0;
+  std::size_t position = 0, bytes_in_buffer = 0;
   bool exhausted = false;
   int error = 0;  // the error of the reading, raised at field texts.size()
   bool operator==(const RecordRead&) const = default;
 };
 
 bool end_test(Channel& channel) {
-  if (read_byte(channel) == kEndOfData) return true;
-  unread_byte(channel);
+  const int b = read_byte(channel);
+  if (b == kEndOfData) return true;
+  unread_byte(channel, b);
   return false;
 }
 
@@ -456,9 +462,9 @@ std::vector<RecordRead> records_read(Channel& channel, Read read) {
     } catch (const FatalError& e) {
       r.error = e.number;
     }
-    r.position = channel.position;
-    r.bytes_in_buffer = channel.bytes_in_buffer;
-    r.exhausted = channel.exhausted;
+    r.position = channel.position();
+    r.bytes_in_buffer = channel.fill();
+    r.exhausted = channel.exhausted();
     out.push_back(r);
     if (r.error != 0) break;
   }
@@ -520,12 +526,11 @@ TEST(FieldInput, RecordsAcrossBlocksAreThoseOfTheByteWiseReading) {
   for (int file = 0; file < 3000 && failures < 5; ++file) {
     const std::string bytes = table_like_file(rng);
     const std::uint16_t buffer_size = sizes[rng() % std::size(sizes)];
-    FileChannel fast(bytes, buffer_size, false);
-    fast.channel.regular_file = true;
+    FileChannel fast(bytes, buffer_size, false, true);
     FileChannel slow(bytes, buffer_size, false);
     const std::vector<RecordRead> a = records_as_the_run_reads(fast.channel);
     const std::vector<RecordRead> b = records_byte_by_byte(slow.channel);
-    joined += fast.channel.next_block != nullptr ? 1 : 0;
+    joined += fast.channel.early_block() != nullptr ? 1 : 0;
     if (a != b) {
       ++failures;
       std::size_t r = 0;
@@ -538,6 +543,25 @@ TEST(FieldInput, RecordsAcrossBlocksAreThoseOfTheByteWiseReading) {
   EXPECT_GT(joined, 1000);  // the records across blocks were taken whole
 }
 
+// A channel on bytes in memory reads as one on a regular file of them: the same records, with the
+// channel in the same state after each.
+TEST(FieldInput, BytesInMemoryReadAsAFileOfThem) {
+  std::mt19937 rng(0x6d656d6f);
+  const std::uint16_t sizes[] = {16, 31, 64, 512};
+  for (int file = 0; file < 500; ++file) {
+    const std::string bytes = table_like_file(rng);
+    const std::uint16_t buffer_size = sizes[rng() % std::size(sizes)];
+    FileChannel disk(bytes, buffer_size, false, true);
+    MemorySource memory(bytes);
+    const std::unique_ptr<Channel> channel = Channel::on_source(memory, buffer_size);
+    EXPECT_EQ(channel->kind(), ChannelKind::kDiskFile);
+    const std::vector<RecordRead> a = records_as_the_run_reads(disk.channel);
+    const std::vector<RecordRead> b = records_as_the_run_reads(*channel);
+    ASSERT_EQ(a, b) << "file \"" << visible(bytes) << "\" (buffer " << buffer_size << ")";
+    EXPECT_EQ(channel->offset(), disk.channel.offset());
+  }
+}
+
 TEST(FieldInput, ANextBlockThatFailsToReadFailsAtTheFieldThatReadsIt) {
   // Wherever the lead puts it, a record runs from the first block of 32 bytes into the second, or
   // starts the second; the second fails to read, as from a handle that has become a folder.
@@ -546,12 +570,11 @@ TEST(FieldInput, ANextBlockThatFailsToReadFailsAtTheFieldThatReadsIt) {
     const std::string bytes = std::string(lead, ' ') + record + record + record;
     std::vector<RecordRead> reads[2];
     for (int way = 0; way < 2; ++way) {
-      FileChannel file(bytes, 32, false);
-      file.channel.regular_file = way == 0;
+      FileChannel file(bytes, 32, false, way == 0);
       ASSERT_FALSE(end_test(file.channel));  // the first block is in
       const int folder = open(".", O_RDONLY | O_DIRECTORY);
       ASSERT_GE(folder, 0);
-      ASSERT_EQ(dup2(folder, file.channel.handle), file.channel.handle);
+      ASSERT_EQ(dup2(folder, fileno(file.file)), fileno(file.file));
       close(folder);
       reads[way] =
           way == 0 ? records_as_the_run_reads(file.channel) : records_byte_by_byte(file.channel);
@@ -563,11 +586,15 @@ TEST(FieldInput, ANextBlockThatFailsToReadFailsAtTheFieldThatReadsIt) {
 }
 
 TEST(FieldInput, ACopiedFieldTextKeepsItsBytes) {
-  FileChannel file("12.5, 7\r\n", 512, false);
+  // The first field fills the first block; the next block takes its place in the buffer.
+  FileChannel file("12.5, 7\r\n", 6, false);
   FieldText field;
   read_field_text(file.channel, field);
   const FieldText copy = field;
-  file.channel.buffer[0] = '9';  // as a later block would
+  ASSERT_EQ(copy.view(), "12.5");
+  FieldText next;
+  read_field_text(file.channel, next);
+  EXPECT_EQ(next.view(), "7");
   EXPECT_EQ(copy.view(), "12.5");
   EXPECT_NE(copy.view().data(), field.view().data());
 }

@@ -15,6 +15,7 @@
 #include "every_piece.h"
 #include "textio/decimal_reference.h"
 #include "textio/number_format.h"
+#include "textio/record_syntax.h"
 
 namespace kelvor {
 namespace {
@@ -72,16 +73,13 @@ TEST(FormatSingleExhaustive, EveryFieldTextIsTheNumberTextWithoutItsBlank) {
     for (std::uint32_t low = 0; low < (1u << 23); ++low) {
       const std::uint32_t bits = static_cast<std::uint32_t>(piece << 23) | low;
       const float value = std::bit_cast<float>(bits);
-      const number_format_detail::TextWords w = number_format_detail::format_field_words(value);
-      const auto size = static_cast<std::size_t>(w.high >> 48 & 0xff);
-      char field[16];
-      std::memcpy(field, &w.low, 8);
-      std::memcpy(field + 8, &w.high, 8);
+      char field[kNumberFieldBytes];
+      const std::size_t size = put_number_field(value, field);
       const NumberText text = format_single(value);
       std::string_view want = text.view();
       if (want[0] == ' ') want.remove_prefix(1);
-      char line[3 * 13 + 4];
-      const std::size_t line_size = number_format_detail::put_field_line(value, 0.5f, value, line);
+      char line[kNumberLineBytes];
+      const std::size_t line_size = number_record_line(value, 0.5f, value, line);
       const std::string_view got(line, line_size);
       const bool line_right = line_size == 2 * want.size() + 6 && got.starts_with(want) &&
                               got.substr(want.size(), 4) == ",.5," &&

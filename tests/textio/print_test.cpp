@@ -134,8 +134,8 @@ TEST_F(FileChannel, NumberRecordsAreWriteRecordsBytesAndBlocks) {
     std::filesystem::remove(dir_.path() / "REF.TXT");
     open_channel("OUT.TXT", 2, -1, kOutputMode);
     open_channel("REF.TXT", 3, -1, kOutputMode);
-    write_channel_bytes(find_channel(2), std::string(before, 'x'));
-    write_channel_bytes(find_channel(3), std::string(before, 'x'));
+    find_channel(2).write_bytes(std::string(before, 'x'));
+    find_channel(3).write_bytes(std::string(before, 'x'));
     for (int i = 0; i < 97; ++i) {
       const float a = values[i % 8], b = values[(i + 3) % 8] * static_cast<float>(i),
                   c = values[(i * 5) % 8];
