@@ -61,7 +61,8 @@ OpenedFile open_device(const char* node, bool for_writing);
 // Closes the handle of the opening just made, which the program cannot use
 // after all (no memory for its channel): a file that the opening created is
 // removed if it is still the one it created and still empty, so that the
-// folder is as the opening found it.  Allocates nothing.
+// folder is as the opening found it.  Allocates nothing where openat2 is
+// there (the walk in its place may find no memory, and the file stays).
 void abandon_opening(int handle);
 
 struct IoResult {
