@@ -108,8 +108,10 @@ std::vector<std::string> RecordWarnings::warnings() const {
                        shortest_single_text(stop_.frequency_mhz) +
                        " MHz): " + std::string(error_name(stop_error_));
     if (stop_.magnitude == 1 && stop_.angle_degrees == 0) what += " (|G| = 1 at angle 0)";
-    what += "; its table holds the " + std::to_string(stop_record_ - 1) +
-            (stop_record_ == 2 ? " record" : " records") + " before it";
+    what += stop_record_ == 1   ? std::string("; its table holds no record")
+            : stop_record_ == 2 ? std::string("; its table holds the record before it")
+                                : "; its table holds the " + std::to_string(stop_record_ - 1) +
+                                      " records before it";
     warnings.push_back(what);
   }
   if (collapsed_ > 0) {

@@ -317,8 +317,9 @@ struct TouchstoneReader::State {
       } else if (t == "RI") {
         format_ = Format::kRI;
       } else if (t == "R") {
-        if (i + 1 == tokens.size() || !is_decimal_number(tokens[i + 1]))
-          return fail("the option R wants a number");
+        if (i + 1 == tokens.size()) return fail("the option R wants a number");
+        if (!is_decimal_number(tokens[i + 1]))
+          return fail("the option R wants a number, not '" + escaped(tokens[i + 1]) + "'");
         resistance_ = std::strtod(std::string(tokens[++i]).c_str(), nullptr);
         if (!std::isfinite(resistance_) || !std::isfinite(static_cast<float>(resistance_)))
           return fail("the reference impedance is beyond the range of a single");
@@ -479,9 +480,9 @@ struct TouchstoneReader::State {
                   (tokens.size() == 9 ? " (two-port data? a two-port file is named .s2p)" : ""));
     }
     // Two-port noise parameters follow the network data in 1.x, from the
-    // first line whose frequency is not above the last one.
+    // first line of 5 numbers whose frequency is not above the last one.
     if (!version2_ && ports_ == 2 && pending_.empty() && (noise_ || held_)) {
-      if (!noise_) {
+      if (!noise_ && tokens.size() == 5) {
         if (!is_decimal_number(tokens[0])) return malformed(tokens[0]);
         noise_ = number_of(tokens[0], line_, unit_places_).value <= held_->exact_frequency_mhz;
         if (noise_ && !release_held()) return false;

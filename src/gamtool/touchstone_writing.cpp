@@ -149,7 +149,9 @@ int places_of(FrequencyUnit unit) {
   return 0;
 }
 
-std::string data_line(const ReflectionPoint& p, const TouchstoneLayout& layout) {
+}  // namespace
+
+std::string touchstone_line(const ReflectionPoint& p, const TouchstoneLayout& layout) {
   // The frequency's shortest text moved by the unit's power of ten: the
   // reading moves it back exactly.
   std::string line = decimal_shifted(shortest_single_text(p.frequency_mhz), places_of(layout.unit));
@@ -173,8 +175,6 @@ std::string data_line(const ReflectionPoint& p, const TouchstoneLayout& layout) 
   }
   return line + "\n";
 }
-
-}  // namespace
 
 std::string_view format_word(TouchstoneFormat format) {
   switch (format) {
@@ -227,25 +227,37 @@ bool version_of_word(std::string_view word, TouchstoneVersion& version) {
   return true;
 }
 
-std::string touchstone_text(const OnePort& port, std::string_view source,
-                            const TouchstoneLayout& layout) {
+std::string touchstone_head(float reference_ohms, std::string_view source,
+                            const TouchstoneLayout& layout, std::size_t points) {
   const bool version2 = layout.version == TouchstoneVersion::k2_0;
-  const std::string count = std::to_string(port.points.size());
+  const std::string z0 = shortest_single_text(reference_ohms);
   std::string out = "! gamtool to-s1p from " + name_text(source) + "\n";
-  out += "! " + count + (port.points.size() == 1 ? " record" : " records") +
-         ", reference impedance " + shortest_single_text(port.reference_ohms) + " ohms\n";
+  out += "! reference impedance " + z0 + " ohms\n";
   if (version2) out += "[Version] 2.0\n";
-  out += "# " + std::string(unit_word(layout.unit)) + " S " +
-         std::string(format_word(layout.format)) + " R " +
-         shortest_single_text(port.reference_ohms) + "\n";
+  out += "# ";
+  out += unit_word(layout.unit);
+  out += " S ";
+  out += format_word(layout.format);
+  out += " R " + z0 + "\n";
   if (version2) {
     out += "[Number of Ports] 1\n";
-    out += "[Number of Frequencies] " + count + "\n";
+    out += "[Number of Frequencies] " + std::to_string(points) + "\n";
     out += "[Network Data]\n";
   }
-  for (const ReflectionPoint& p : port.points) out += data_line(p, layout);
-  if (version2) out += "[End]\n";
   return out;
+}
+
+std::string touchstone_tail(std::size_t points, const TouchstoneLayout& layout) {
+  std::string out = "! " + std::to_string(points) + (points == 1 ? " record\n" : " records\n");
+  if (layout.version == TouchstoneVersion::k2_0) out += "[End]\n";
+  return out;
+}
+
+std::string touchstone_text(const OnePort& port, std::string_view source,
+                            const TouchstoneLayout& layout) {
+  std::string out = touchstone_head(port.reference_ohms, source, layout, port.points.size());
+  for (const ReflectionPoint& p : port.points) out += touchstone_line(p, layout);
+  return out + touchstone_tail(port.points.size(), layout);
 }
 
 }  // namespace gamtool

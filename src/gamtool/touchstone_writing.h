@@ -8,6 +8,7 @@
 // that does so.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,14 +26,23 @@ struct TouchstoneLayout {
   TouchstoneVersion version = TouchstoneVersion::k1_1;
 };
 
-// A Touchstone file of the points: two comment lines, the first naming the
-// source (any bytes: shown as valid UTF-8 without control characters), the
-// option line "# <unit> S <format> R <z0>", in 2.0 its keywords, then a line
-// "frequency value value" a point.  In DB a magnitude of 0 is written as
-// -1000 dB, and in DB a negative magnitude as its size at the angle, taken
-// in (-180, 180], turned by 180 degrees (RI gives the same S by itself).
+// A Touchstone file of the points: the head, a line a point, the tail.
 std::string touchstone_text(const OnePort& port, std::string_view source,
                             const TouchstoneLayout& layout = {});
+
+// The head: two comment lines, the first naming the source (any bytes:
+// shown as valid UTF-8 without control characters), the second the
+// reference impedance; the option line "# <unit> S <format> R <z0>"; in 2.0
+// its keywords, with the count of points.
+std::string touchstone_head(float reference_ohms, std::string_view source,
+                            const TouchstoneLayout& layout, std::size_t points);
+// One point's line "frequency value value".  In DB a magnitude of 0 is
+// written as -1000 dB, and a negative magnitude as its size at the angle,
+// taken in (-180, 180], turned by 180 degrees (RI gives the same S by
+// itself).
+std::string touchstone_line(const ReflectionPoint& point, const TouchstoneLayout& layout);
+// The tail: a comment line with the count of points, and [End] in 2.0.
+std::string touchstone_tail(std::size_t points, const TouchstoneLayout& layout);
 
 // The spellings of the option line's words, "MA", "GHZ", and back; false
 // for a text that is none.

@@ -526,7 +526,8 @@ TEST(TouchstoneCommands, RoundTripGivesKelvorsOriginalTable) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string s1p = dir.read("orig.s1p");
   EXPECT_EQ(s1p.substr(0, s1p.find("# ")),
-            "! gamtool to-s1p from orig.gam\n! 202 records, reference impedance 50 ohms\n");
+            "! gamtool to-s1p from orig.gam\n! reference impedance 50 ohms\n");
+  EXPECT_TRUE(s1p.ends_with("\n! 202 records\n"));
   EXPECT_NE(s1p.find("# MHZ S MA R 50\n"), std::string::npos);
   r = run_gamtool(dir.path(), {"from-s1p", "-o", "BACK.GAM", "orig.s1p"});
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -21,17 +21,17 @@ std::string hex(float f) {
 TEST(TouchstoneWriting, TheFileOfEachLayout) {
   const OnePort port{50, {{14.2f, 0.5f, 90}, {100, 0, 45}}};
   EXPECT_EQ(touchstone_text(port, "in.gam"),
-            "! gamtool to-s1p from in.gam\n! 2 records, reference impedance 50 ohms\n"
-            "# MHZ S MA R 50\n14.2 0.5 90\n100 0 45\n");
+            "! gamtool to-s1p from in.gam\n! reference impedance 50 ohms\n"
+            "# MHZ S MA R 50\n14.2 0.5 90\n100 0 45\n! 2 records\n");
   EXPECT_EQ(touchstone_text(port, "in.gam",
                             {TouchstoneFormat::kRI, FrequencyUnit::kGHz, TouchstoneVersion::k2_0}),
-            "! gamtool to-s1p from in.gam\n! 2 records, reference impedance 50 ohms\n"
+            "! gamtool to-s1p from in.gam\n! reference impedance 50 ohms\n"
             "[Version] 2.0\n# GHZ S RI R 50\n[Number of Ports] 1\n[Number of Frequencies] 2\n"
-            "[Network Data]\n0.0142 0 0.5\n0.1 0 0\n[End]\n");
+            "[Network Data]\n0.0142 0 0.5\n0.1 0 0\n! 2 records\n[End]\n");
   EXPECT_EQ(touchstone_text({75, {{0.001f, 0.5f, -45}}}, "x",
                             {TouchstoneFormat::kDB, FrequencyUnit::kHz, TouchstoneVersion::k1_1}),
-            "! gamtool to-s1p from x\n! 1 record, reference impedance 75 ohms\n"
-            "# HZ S DB R 75\n1000 -6.0206 -45\n");
+            "! gamtool to-s1p from x\n! reference impedance 75 ohms\n"
+            "# HZ S DB R 75\n1000 -6.0206 -45\n! 1 record\n");
   // A name of any bytes: its comment line is valid UTF-8 on one line.
   const std::string text = touchstone_text(port, "caf\xE9\n# GHZ Z RI R 1");
   EXPECT_EQ(text.substr(0, text.find('\n')),
