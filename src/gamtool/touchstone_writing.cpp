@@ -1,5 +1,6 @@
 #include "gamtool/touchstone_writing.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +30,12 @@ std::string upper(std::string_view s) {
 std::string digits_text(double value, int digits) {
   if (value == 0) return "0";
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
-  return decimal_shifted(buffer, 0);
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                               digits - 1);
+  return decimal_shifted(std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer)), 0);
 }
 
+// The double nearest to a text, as from-s1p reads it.
 double read(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 // The magnitude as the reading of a DB value gives it.
