@@ -140,6 +140,3 @@ std::string gam_text(const OnePort& port);
 std::string gam_record_line(const ReflectionPoint& point);
 
 }  // namespace gamtool
-
-// The writing side, for the command line until it includes it itself.
-#include "gamtool/touchstone_writing.h"  // IWYU pragma: export
