@@ -17,7 +17,8 @@
 #   README.md, CONTRIBUTING.md, doc/*.md   every ```console block
 #   doc/*.1                                every .nf block of EXAMPLES
 # In a block, a line "$ command" is typed (a line "> more" after it goes on
-# with it, as the shell's second prompt shows), and the lines up to the next
+# with it, as the shell's second prompt shows, and so does any line after
+# one that ends in a backslash), and the lines up to the next
 # "$" are what it prints, standard output and error as a terminal shows
 # them, with CR LF line ends shown as line ends, and blanks at line ends
 # left out.  A line "..." stands for any lines, and a line that ends in
@@ -82,6 +83,7 @@ extract() {  # KIND (md or man) DIR
         close_step()
         n++
         printf "%s\n", substr(s, 3) > (dir "/" n ".cmd")
+        going_on = (s ~ /\\$/)
         printf "" > (dir "/" n ".in")
         printf "" > (dir "/" n ".out")
         print FNR > (dir "/" n ".where")
@@ -90,10 +92,11 @@ extract() {  # KIND (md or man) DIR
       } else if (s == "$") {
         close_step()
         typing = 0; ended = 1
-      } else if (typing && s ~ /^> /) {
-        printf "%s\n", substr(s, 3) > (dir "/" n ".cmd")
+      } else if (typing && (s ~ /^> / || going_on)) {
+        printf "%s\n", (s ~ /^> / ? substr(s, 3) : s) > (dir "/" n ".cmd")
+        going_on = (s ~ /\\$/)
       } else if (n > 0 && !ended) {
-        typing = 0
+        typing = 0; going_on = 0
         printf "%s\n", s > (dir "/" n ".out")
         if (match(s, /^(Input file \(\.GAM assumed\)|Output file) or <Enter> only to end program\?/))
           printf "%s\r", substr(s, RLENGTH + 2) > (dir "/" n ".in")
