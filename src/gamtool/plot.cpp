@@ -237,17 +237,28 @@ PictureFormat picture_format_of(const std::string& path) {
   return PictureFormat::kUnknown;
 }
 
-bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string& path,
-                std::string& error) {
+namespace {
+
+// cairo's writer: the picture's bytes into the output.
+cairo_status_t write_to_output(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<kelvor::platform::ReplacingFile*>(closure);
+  return out->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool draw_sweep(const Sweep& sweep, const std::string& title, PictureFormat format,
+                kelvor::platform::ReplacingFile& out, std::string& error) {
   const ChartLayout layout;
-  const PictureFormat format = picture_format_of(path);
   cairo_surface_t* surface = nullptr;
   switch (format) {
     case PictureFormat::kSvg:
-      surface = cairo_svg_surface_create(path.c_str(), layout.width, layout.height);
+      surface =
+          cairo_svg_surface_create_for_stream(write_to_output, &out, layout.width, layout.height);
       break;
     case PictureFormat::kPdf:
-      surface = cairo_pdf_surface_create(path.c_str(), layout.width, layout.height);
+      surface =
+          cairo_pdf_surface_create_for_stream(write_to_output, &out, layout.width, layout.height);
       break;
     case PictureFormat::kPng:
       surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(layout.width),
@@ -262,14 +273,15 @@ bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string&
   cairo_destroy(cr);
   cairo_status_t status = CAIRO_STATUS_SUCCESS;
   if (format == PictureFormat::kPng) {
-    status = cairo_surface_write_to_png(surface, path.c_str());
+    status = cairo_surface_write_to_png_stream(surface, write_to_output, &out);
   } else {
     cairo_surface_finish(surface);
     status = cairo_surface_status(surface);
   }
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
-    error = cairo_status_to_string(status);
+    error = out.error() != 0 ? kelvor::platform::reason_of(out.error())
+                             : cairo_status_to_string(status);
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gamtool/chart.h"
+#include "platform/host_files.h"
 
 namespace gamtool {
 
@@ -13,10 +14,12 @@ enum class PictureFormat { kSvg, kPng, kPdf, kUnknown };
 // By the suffix of the path, in any case.
 PictureFormat picture_format_of(const std::string& path);
 
-// Draws the sweep into the file; title names the source.  False with the
-// reason when the file cannot be written.
-bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string& path,
-                std::string& error);
+// Draws the sweep as a picture of the format and writes it to out, which
+// the caller then commits or drops; title names the source.  False with the
+// reason when the picture cannot be made or written (the system's reason
+// for a failed write).
+bool draw_sweep(const Sweep& sweep, const std::string& title, PictureFormat format,
+                kelvor::platform::ReplacingFile& out, std::string& error);
 
 // The colours of the marks, for tests that find them in the picture (0 to 255).
 struct Rgb {
