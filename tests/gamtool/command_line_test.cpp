@@ -68,7 +68,7 @@ TEST_F(CommandLine, OptionsHelpAndUsageErrors) {
       {{"table", "--help", "-x"}, 0, table_help, ""},
       {{"table", "-x", "-j", "many", "--help"}, 0, table_help, ""},
       {{"table", "-o", "", "-h"}, 0, table_help, ""},
-      {{"check", "nosuch.gam", "--help"}, 0, "usage: gamtool check FILE...", ""},
+      {{"check", "nosuch.gam", "--help"}, 0, "usage: gamtool check [-v] FILE...", ""},
       {{"help", "table"}, 0, table_help, ""},
       {{"--help"}, 0, "usage: gamtool COMMAND", ""},
       {{"-h", "--frobnicate"}, 0, "usage: gamtool COMMAND", ""},

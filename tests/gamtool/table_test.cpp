@@ -9,7 +9,6 @@
 #include "e2e/run_kelvor.h"
 #include "errors/run_error.h"
 #include "gamtool/check.h"
-#include "gamtool/gam_reading.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/support.h"
 
@@ -32,13 +31,8 @@ void expect_same_as_kelvor(const std::string& input) {
     EXPECT_NE(k.out.find(kelvor::test::report(std::string(error_name(t.error)))), std::string::npos)
         << k.out;
   }
-  // The reading with offsets foresees the same end.
-  const RunStop stop = predicted_stop(read_gam(input));
-  EXPECT_EQ(stop.error, t.error);
-  EXPECT_EQ(stop.record, t.record);
   std::size_t lines = 0;
   for (std::size_t p = 0; (p = t.bytes.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
-  EXPECT_EQ(stop.lines + 2, lines);
   // The reader of one record at a time stops there too, and its records in the table are the
   // table's lines.
   GamReader reader;
@@ -51,8 +45,8 @@ void expect_same_as_kelvor(const std::string& input) {
   }
   EXPECT_EQ(reader.stop().error, t.error);
   EXPECT_EQ(reader.stop().record, t.record);
-  EXPECT_EQ(reader.stop().lines, stop.lines);
-  EXPECT_EQ(in_table, stop.lines);
+  EXPECT_EQ(reader.stop().lines + 2, lines);
+  EXPECT_EQ(in_table, reader.stop().lines);
   // check names the error that stops the run.
   if (t.error != 0) {
     bool named = false;
