@@ -78,6 +78,11 @@ class InputOf {
   bool read_rest();
 
   kelvor::Channel& channel() { return *channel_; }
+  // The input can be opened and read again to the same bytes: a regular
+  // file or bytes in memory (not standard input, a pipe or a device).
+  bool can_read_again() const {
+    return host_.handle < 0 || (host_.regular_file && !host_.standard);
+  }
   std::size_t line_feeds_fixed() const { return fix_ ? fix_->fixed() : 0; }
 
  private:

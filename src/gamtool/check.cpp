@@ -195,10 +195,9 @@ class Checker {
       const double bound = lossless_noise_bound(z0_, m, r.angle_radians);
       const std::string gives = name + " gives R = " + number_text(r.r);
       if (-static_cast<double>(r.r) <= bound) {
-        at_record(Severity::kNote,
-                  gives + ", the rounding noise of a lossless point (|\u0393| = " + number_text(m) +
-                      ": single precision gives R down to -" +
-                      number_text(static_cast<float>(bound)) + " here)");
+        at_record(Severity::kNote, gives + ", the rounding noise of a lossless point (|\u0393| = " +
+                                       number_text(m) + ": single precision gives R down to -" +
+                                       number_text(static_cast<float>(bound)) + " here)");
       } else {
         at_record(Severity::kFault,
                   gives + " (|\u0393| = " + number_text(m) + (size > 1 ? " > 1)" : ")"));

@@ -179,6 +179,8 @@ int GamReader::reading_error() const { return state_->reading_error; }
 std::size_t GamReader::reading_error_offset() const { return state_->reading_error_offset; }
 std::size_t GamReader::line_feeds_fixed() const { return state_->input.line_feeds_fixed(); }
 
+bool GamReader::can_read_again() const { return state_->input.can_read_again(); }
+
 bool GamReader::read_rest() {
   assert(state_->watch != nullptr && state_->ended);
   return state_->input.read_rest();

@@ -104,6 +104,8 @@ class GamReader {
   // the data; and where the failing field starts, or where a missing one would.
   int reading_error() const;
   std::size_t reading_error_offset() const;
+  // A regular file or bytes in memory, which a second reading reads again.
+  bool can_read_again() const;
   // LF-only line ends read as CR LF so far (with crlf_fix).
   std::size_t line_feeds_fixed() const;
   // Once the reading has ended, reads the bytes after it to the end of the
