@@ -66,9 +66,12 @@ int run_export(const Arguments& arguments) {
         status = kFailed;
       }
     } catch (const std::bad_alloc&) {
-      // That file fails, its rows so far kept; the others go on.
+      // That file fails.  A file made now would not be whole: it replaces
+      // nothing.  On standard output its rows so far stay, the JSON closed,
+      // and the others go on.
       writer.close_failed_file();
       say_out_of_memory(file);
+      if (output != "-") return kFailed;
       status = kFailed;
     }
   }

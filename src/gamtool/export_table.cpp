@@ -15,6 +15,11 @@ constexpr std::string_view kColumns =
 constexpr std::string_view kExactColumns = ",r_exact_ohm,x_exact_ohm,r_rel_err,x_rel_err";
 constexpr std::string_view kCsvLineEnd = "\r\n";
 
+// A part of the exact impedance, to the nearest double.
+Figure exact_figure(const ExactImpedance& z, long double part) {
+  return z.defined ? Figure::of(static_cast<double>(part)) : Figure::undefined();
+}
+
 // The value of kelvor's number text of a single, exactly.
 long double table_value(float value) {
   std::string text;
@@ -151,9 +156,9 @@ void ExportWriter::put_row(std::string& line, std::string_view name, const Expor
     }
     if (exact_) {
       line += ',';
-      if (row.exact.defined) put_double_text(line, static_cast<double>(row.exact.r));
+      put_csv_figure(line, exact_figure(row.exact, row.exact.r));
       line += ',';
-      if (row.exact.defined) put_double_text(line, static_cast<double>(row.exact.x));
+      put_csv_figure(line, exact_figure(row.exact, row.exact.x));
       line += ',';
       put_csv_figure(line, row.r_rel_err);
       line += ',';
@@ -185,10 +190,8 @@ void ExportWriter::put_row(std::string& line, std::string_view name, const Expor
                  {"vswr", f.vswr},
                  {"mismatch_loss_db", f.mismatch_loss_db},
                  {"q", f.q},
-                 {"r_exact_ohm", row.exact.defined ? Figure::of(static_cast<double>(row.exact.r))
-                                                   : Figure::undefined()},
-                 {"x_exact_ohm", row.exact.defined ? Figure::of(static_cast<double>(row.exact.x))
-                                                   : Figure::undefined()},
+                 {"r_exact_ohm", exact_figure(row.exact, row.exact.r)},
+                 {"x_exact_ohm", exact_figure(row.exact, row.exact.x)},
                  {"r_rel_err", row.r_rel_err},
                  {"x_rel_err", row.x_rel_err}};
   const std::size_t shown = exact_ ? 8 : 4;

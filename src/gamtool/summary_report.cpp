@@ -17,11 +17,11 @@ namespace {
 // Opens the input of a reading, its first or its second.
 using Opening = std::function<bool(GamReader&, std::string&)>;
 
-SweepPoint point_of(const GamRecord& r) {
+SummaryPoint point_of(const GamRecord& r) {
   return {r.frequency(), r.magnitude(), r.r, r.x, r.number};
 }
 
-bool stable_by_frequency(const SweepPoint& a, const SweepPoint& b) {
+bool stable_by_frequency(const SummaryPoint& a, const SummaryPoint& b) {
   return a.frequency < b.frequency || (a.frequency == b.frequency && a.record < b.record);
 }
 
@@ -39,7 +39,7 @@ bool summarise(const Opening& open, FileSummary& s, std::string& reason) {
   // The first reading: the sweep as it comes while it is in order, kept
   // besides where the input cannot be read again.
   const bool keep = !reader.can_read_again();
-  std::vector<SweepPoint> kept;
+  std::vector<SummaryPoint> kept;
   bool too_many = false, ordered = true;
   int direction = 0;
   float last = 0;
@@ -50,7 +50,7 @@ bool summarise(const Opening& open, FileSummary& s, std::string& reason) {
       ++s.not_converted;
       continue;
     }
-    const SweepPoint p = point_of(record);
+    const SummaryPoint p = point_of(record);
     if (ordered && points != 0) {
       if (direction == 0 && p.frequency != last) direction = p.frequency > last ? 1 : -1;
       ordered = direction * (p.frequency - last) >= 0;
@@ -85,7 +85,7 @@ bool summarise(const Opening& open, FileSummary& s, std::string& reason) {
     }
     std::stable_sort(kept.begin(), kept.end(), stable_by_frequency);
     s.sweep = SweepSummary(s.vswr_limit);
-    for (const SweepPoint& p : kept) s.sweep.add(p);
+    for (const SummaryPoint& p : kept) s.sweep.add(p);
   }
   s.sweep.finish();
   return true;
@@ -119,8 +119,9 @@ std::string not_converted_text(const FileSummary& s) {
   if (s.stop_record == 0)
     return "not converted: every record, the reference impedance gives " + error;
   std::string text = "not converted: record " + std::to_string(s.stop_record) + " (" + error + ")";
-  if (s.not_converted > 1)
-    text += " and the " + plural(s.not_converted - 1, "record", "records") + " after it";
+  if (s.not_converted == 2) text += " and the record after it";
+  if (s.not_converted > 2)
+    text += " and the " + std::to_string(s.not_converted - 1) + " records after it";
   return text;
 }
 
@@ -149,8 +150,9 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
     text += "no record in kelvor's table, Z0 = " + kelvor_text(s.z0) + " ohm\n";
   } else {
     text += plural(w.points(), "record", "records") + ", " + kelvor_text(w.lowest_frequency()) +
-            " to " + kelvor_text(w.highest_frequency()) + " MHz, Z0 = " + kelvor_text(s.z0) + " ohm\n";
-    const SweepPoint& m = w.minimum();
+            " to " + kelvor_text(w.highest_frequency()) + " MHz, Z0 = " + kelvor_text(s.z0) +
+            " ohm\n";
+    const SummaryPoint& m = w.minimum();
     const ReflectionFigures f = reflection_figures(m.magnitude, 0);
     text += "  minimum |G| = " + kelvor_text(std::fabs(m.magnitude)) + " at " +
             kelvor_text(m.frequency) + " MHz (record " + std::to_string(m.record) + "): VSWR " +
@@ -158,7 +160,7 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
             " dB, R = " + kelvor_text(m.r) + " ohm, X = " + kelvor_text(m.x) + " ohm\n";
     const std::string limit = "VSWR <= " + decimal(s.vswr_limit);
     if (w.bands().empty()) text += "  no band with " + limit + "\n";
-    for (const Band& b : w.bands()) {
+    for (const VswrBand& b : w.bands()) {
       text += "  " + limit + " from " + decimal(b.low) + " MHz" +
               (b.open_below ? " (the lowest record)" : "") + " to " + decimal(b.high) + " MHz" +
               (b.open_above ? " (the highest record)" : "") + ": " + decimal(b.width()) +
@@ -199,7 +201,7 @@ void put_summary_json(std::string& out, std::string_view name, const FileSummary
     put_kelvor_json(out, w.lowest_frequency());
     out += ", \"highest_mhz\": ";
     put_kelvor_json(out, w.highest_frequency());
-    const SweepPoint& m = w.minimum();
+    const SummaryPoint& m = w.minimum();
     const ReflectionFigures f = reflection_figures(m.magnitude, 0);
     out += ",\n \"minimum\": {\"record\": " + std::to_string(m.record) + ", \"freq_mhz\": ";
     put_kelvor_json(out, m.frequency);
@@ -217,7 +219,7 @@ void put_summary_json(std::string& out, std::string_view name, const FileSummary
   }
   out += ",\n \"bands\": [";
   for (std::size_t i = 0; i < w.bands().size(); ++i) {
-    const Band& b = w.bands()[i];
+    const VswrBand& b = w.bands()[i];
     out += i == 0 ? "{\"low_mhz\": " : ", {\"low_mhz\": ";
     number(b.low);
     out += ", \"high_mhz\": ";

@@ -8,7 +8,7 @@ namespace gamtool {
 
 namespace {
 
-double size_of(const SweepPoint& p) { return std::fabs(static_cast<double>(p.magnitude)); }
+double size_of(const SummaryPoint& p) { return std::fabs(static_cast<double>(p.magnitude)); }
 
 // The point of a straight line through (a, ya) and (b, yb) where it takes y,
 // as a fraction of the way from a to b.
@@ -30,13 +30,13 @@ float SweepSummary::highest_frequency() const {
   return direction_ < 0 ? first_.frequency : previous_.frequency;
 }
 
-bool SweepSummary::inside(const SweepPoint& p) const {
+bool SweepSummary::inside(const SummaryPoint& p) const {
   // As the VSWR column of export has it: in doubles from the single.
   const Figure vswr = reflection_figures(p.magnitude, 0).vswr;
   return vswr.kind == Figure::Kind::kValue && vswr.value <= vswr_limit_;
 }
 
-double SweepSummary::edge(const SweepPoint& a, const SweepPoint& b) const {
+double SweepSummary::edge(const SummaryPoint& a, const SummaryPoint& b) const {
   return between(a.frequency, b.frequency, fraction(size_of(a), size_of(b), gamma_limit_));
 }
 
@@ -56,7 +56,7 @@ void SweepSummary::resonance_found(double frequency, double r, bool rising) {
   resonances_.push_back({frequency, r, rising});
 }
 
-void SweepSummary::take_resonance(const SweepPoint& p) {
+void SweepSummary::take_resonance(const SummaryPoint& p) {
   if (p.x == 0) {
     if (has_signed_ && !has_zero_) {
       has_zero_ = true;
@@ -80,7 +80,7 @@ void SweepSummary::take_resonance(const SweepPoint& p) {
   signed_ = p;
 }
 
-void SweepSummary::add(const SweepPoint& p) {
+void SweepSummary::add(const SummaryPoint& p) {
   if (points_ == 0) {
     first_ = minimum_ = p;
     in_band_ = inside(p);
@@ -116,7 +116,7 @@ void SweepSummary::finish() {
   if (direction_ >= 0) return;
   // A falling sweep: its bands and resonances in rising frequency.
   std::reverse(bands_.begin(), bands_.end());
-  for (Band& b : bands_) {
+  for (VswrBand& b : bands_) {
     std::swap(b.low, b.high);
     std::swap(b.open_below, b.open_above);
   }

@@ -14,7 +14,7 @@
 namespace gamtool {
 
 // One record of kelvor's table: the singles read and computed.
-struct SweepPoint {
+struct SummaryPoint {
   float frequency = 0, magnitude = 0, r = 0, x = 0;
   std::size_t record = 0;  // 1-based, in the file
 };
@@ -23,7 +23,7 @@ struct SweepPoint {
 // linearly in frequency between the neighbouring records where |G| crosses
 // (N - 1) / (N + 1), or the lowest or highest record of the sweep, where the
 // band may go on beyond it (open below, open above).
-struct Band {
+struct VswrBand {
   double low = 0, high = 0;
   bool open_below = false, open_above = false;
   double width() const { return high - low; }
@@ -45,7 +45,7 @@ class SweepSummary {
   explicit SweepSummary(double vswr_limit);
 
   // The next point of the sweep.  requires the points in frequency order
-  void add(const SweepPoint& point);
+  void add(const SummaryPoint& point);
   // After the last point: the bands and resonances in rising frequency.
   void finish();
 
@@ -55,24 +55,24 @@ class SweepSummary {
   float highest_frequency() const;
   // The record of the least |G| (of the lowest frequency among equals);
   // requires points() > 0
-  const SweepPoint& minimum() const { return minimum_; }
-  const std::vector<Band>& bands() const { return bands_; }
+  const SummaryPoint& minimum() const { return minimum_; }
+  const std::vector<VswrBand>& bands() const { return bands_; }
   const std::vector<Resonance>& resonances() const { return resonances_; }
   // Those found beyond the kListed kept.
   std::size_t bands_not_listed() const { return bands_not_listed_; }
   std::size_t resonances_not_listed() const { return resonances_not_listed_; }
 
  private:
-  bool inside(const SweepPoint& p) const;
+  bool inside(const SummaryPoint& p) const;
   // Where |G| crosses the limit between two neighbours.
-  double edge(const SweepPoint& a, const SweepPoint& b) const;
+  double edge(const SummaryPoint& a, const SummaryPoint& b) const;
   void band_found(double from, double to, bool from_end, bool to_end);
   void resonance_found(double frequency, double r, bool rising);
-  void take_resonance(const SweepPoint& p);
+  void take_resonance(const SummaryPoint& p);
 
   double vswr_limit_, gamma_limit_;
   std::size_t points_ = 0;
-  SweepPoint first_, previous_, minimum_;
+  SummaryPoint first_, previous_, minimum_;
   int direction_ = 0;  // +1 rising frequencies, -1 falling, 0 not yet told
   // The band the sweep is in, from where.
   bool in_band_ = false;
@@ -80,8 +80,8 @@ class SweepSummary {
   bool band_from_start_ = false;
   // The last point whose X is not 0, and the first after it whose X is.
   bool has_signed_ = false, has_zero_ = false;
-  SweepPoint signed_, zero_;
-  std::vector<Band> bands_;
+  SummaryPoint signed_, zero_;
+  std::vector<VswrBand> bands_;
   std::vector<Resonance> resonances_;
   std::size_t bands_not_listed_ = 0, resonances_not_listed_ = 0;
 };

@@ -59,16 +59,20 @@ TEST(Check, EachClassOfTrouble) {
         {2, 7, kFault, "record 1 angle \"12abc\" has trailing text: kelvor reads 12"},
         {3, 14, kFault, "\"1\u21E52\": a tab does not separate fields: kelvor reads 12"}}},
       {"zero bytes passed over",
-       std::string("50\r\n1\0" "4,0.5,0\r\n", 15),
-       {{2, 4, kFault, "record 1 frequency \"14\" holds 1 zero byte, which kelvor passes over: it "
-                       "reads 14"}}},
+       std::string("50\r\n1\0"
+                   "4,0.5,0\r\n",
+                   15),
+       {{2, 4, kFault,
+         "record 1 frequency \"14\" holds 1 zero byte, which kelvor passes over: it "
+         "reads 14"}}},
       {"fields kelvor cannot read",
        "50\r\n14,0.5,1E39\r\n",
        {{2, 11, kFault, "record 1 angle \"1E39\": Overflow: the run stops here"}}},
       {"type mismatch, and the fields after it never reached",
        "50\r\n12.0%,0.5,1E39\r\n",
        {{2, 4, kFault, "record 1 frequency \"12.0%\": Type mismatch: the run stops here"},
-        {2, 14, kFault, "record 1 angle \"1E39\": Overflow, not reached: the run has ended before"}}},
+        {2, 14, kFault,
+         "record 1 angle \"1E39\": Overflow, not reached: the run has ended before"}}},
       {"a field longer than kelvor reads",
        "50\r\n" + zeros + "1.5,0.5,0\r\n",
        {{2, 4, kFault,
@@ -141,7 +145,7 @@ TEST(Check, EachClassOfTrouble) {
 TEST(Check, LinesAndOrderWhereverTheFieldsLie) {
   use_arithmetic_of_the_run();
   std::mt19937 random(20270103);
-  const char* const pieces[] = {"0",  "1",  "5",    ".",  "-",  "E",    " ",    ",",
+  const char* const pieces[] = {"0",    "1",  "5",  ".", "-",  "E",    " ",    ",",
                                 "\r\n", "\n", "\t", "x", "\r", "\n\r", "1E39", "%"};
   for (int file = 0; file < 60; ++file) {
     std::string bytes = "50\r\n";
@@ -189,9 +193,8 @@ TEST(Check, LosslessNoiseStaysWithinItsBound) {
     const int ulps = static_cast<int>(random() % (2 * kLosslessUlps + 1)) - kLosslessUlps;
     float m = 1;
     for (int k = 0; k < std::abs(ulps); ++k) m = std::nextafter(m, ulps < 0 ? 0.0f : 2.0f);
-    const float degrees =
-        i % 4 == 0 ? std::uniform_real_distribution<float>(-0.2f, 0.2f)(random)
-                   : std::uniform_real_distribution<float>(-720, 720)(random);
+    const float degrees = i % 4 == 0 ? std::uniform_real_distribution<float>(-0.2f, 0.2f)(random)
+                                     : std::uniform_real_distribution<float>(-720, 720)(random);
     const float z0 = i % 3 == 0 ? 50.0f : i % 3 == 1 ? 75.0f : 1e-3f;
     float angle = degrees;
     kelvor::Impedance z{};
