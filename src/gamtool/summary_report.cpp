@@ -157,7 +157,7 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
     text += "  minimum |G| = " + kelvor_text(std::fabs(m.magnitude)) + " at " +
             kelvor_text(m.frequency) + " MHz (record " + std::to_string(m.record) + "): VSWR " +
             figure_text(f.vswr) + ", return loss " + figure_text(f.return_loss_db) +
-            " dB, R = " + kelvor_text(m.r) + " ohm, X = " + kelvor_text(m.x) + " ohm\n";
+            " dB\n  there R = " + kelvor_text(m.r) + " ohm, X = " + kelvor_text(m.x) + " ohm\n";
     const std::string limit = "VSWR <= " + decimal(s.vswr_limit);
     if (w.bands().empty()) text += "  no band with " + limit + "\n";
     for (const VswrBand& b : w.bands()) {
