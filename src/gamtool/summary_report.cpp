@@ -156,8 +156,8 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
     const ReflectionFigures f = reflection_figures(m.magnitude, 0);
     text += "  minimum |G| = " + kelvor_text(std::fabs(m.magnitude)) + " at " +
             kelvor_text(m.frequency) + " MHz (record " + std::to_string(m.record) + "): VSWR " +
-            figure_text(f.vswr) + ", return loss " + figure_text(f.return_loss_db) +
-            " dB\n  there R = " + kelvor_text(m.r) + " ohm, X = " + kelvor_text(m.x) + " ohm\n";
+            figure_text(f.vswr) + "\n  there return loss " + figure_text(f.return_loss_db) +
+            " dB, R = " + kelvor_text(m.r) + " ohm, X = " + kelvor_text(m.x) + " ohm\n";
     const std::string limit = "VSWR <= " + decimal(s.vswr_limit);
     if (w.bands().empty()) text += "  no band with " + limit + "\n";
     for (const VswrBand& b : w.bands()) {

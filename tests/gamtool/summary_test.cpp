@@ -213,8 +213,8 @@ TEST(SummaryCommand, TextJsonAndStandardInput) {
   // 12 + (.25 - 1/3) / -.25; X from 5.375 to -14.43 between 11 and 12 MHz.
   const std::string text =
       "s.gam: 4 records, 10 to 13 MHz, Z0 = 50 ohm\n"
-      "  minimum |G| = .2 at 11 MHz (record 2): VSWR 1.5, return loss 13.9794 dB\n"
-      "  there R = 74.29456 ohm, X = 5.375466 ohm\n"
+      "  minimum |G| = .2 at 11 MHz (record 2): VSWR 1.5\n"
+      "  there return loss 13.9794 dB, R = 74.29456 ohm, X = 5.375466 ohm\n"
       "  VSWR <= 2 from 10.55556 MHz to 12.33333 MHz: 1.777778 MHz wide\n"
       "  resonance at 11.27145 MHz: R = 75.5972 ohm, X falling through 0\n"
       "  not converted: record 5 (Overflow) and the record after it\n";
