@@ -87,7 +87,7 @@ int run_export(const Arguments& arguments) {
 constexpr Option kOptions[] = {
     {"format", 'f', "csv|json", "the format of the rows (default: csv)"},
     {"output", 'o', "OUT", "the file to write; - is standard output (the default)"},
-    {"exact", 0, nullptr, "add the impedance of the file's decimals and kelvor's distance from it"},
+    {"exact", 0, nullptr, "add the exact impedance of the file's decimals"},
 };
 
 }  // namespace
@@ -99,24 +99,25 @@ const Command kExportCommand = {
     "Writes one row for each record of the table kelvor writes for each file, in\n"
     "its order, up to where kelvor's run stops (said on standard error, as table\n"
     "says it, and in JSON as \"stopped\"). The columns:\n"
-    "  freq_mhz, r_ohm, x_ohm   kelvor's own texts, the digits of its table\n"
-    "  gamma_mag, gamma_deg     the magnitude and the angle kelvor reads, in its\n"
-    "                           number text\n"
-    "  return_loss_db           -20 log10 |G|\n"
-    "  vswr                     (1 + |G|) / (1 - |G|)\n"
-    "  mismatch_loss_db         -10 log10 (1 - |G|^2)\n"
-    "  q                        |X| / R, worked out from G: 2 |G| |sin a| / (1 - |G|^2)\n"
+    "  freq_mhz, r_ohm, x_ohm    kelvor's own texts, the digits of its table\n"
+    "  gamma_mag, gamma_deg      the magnitude and the angle kelvor reads, in its\n"
+    "                            number text\n"
+    "  return_loss_db            -20 log10 |G|\n"
+    "  vswr                      (1 + |G|) / (1 - |G|)\n"
+    "  mismatch_loss_db          -10 log10 (1 - |G|^2)\n"
+    "  q                         |X| / R, from G: 2 |G| |sin a| / (1 - |G|^2)\n"
     "these four in doubles from the singles read, each the shortest text that reads\n"
     "back to the same double. Where one is infinite (return loss at |G| = 0; VSWR,\n"
     "mismatch loss and Q at |G| = 1) CSV has inf and JSON null; where it is\n"
     "undefined (VSWR, mismatch loss and Q for |G| > 1, where R < 0; Q at G = -1,\n"
     "Z = 0) CSV has an empty field and JSON null. --exact adds\n"
-    "  r_exact_ohm, x_exact_ohm Z0 (1 + G) / (1 - G) in long double from the\n"
-    "                           file's texts read exactly as decimals (a text that\n"
-    "                           is no plain decimal: the single kelvor reads)\n"
-    "  r_rel_err, x_rel_err     (kelvor - exact) / |exact|; empty or null where the\n"
-    "                           exact value is 0 and kelvor's not, 0 where both are\n"
-    "(the exact impedance empty or null at G = 1, where it is infinite).\n"
+    "  r_exact_ohm, x_exact_ohm  Z0 (1 + G) / (1 - G) in long double from the\n"
+    "                            file's texts read exactly as decimals (a text\n"
+    "                            that is no plain decimal: the single kelvor\n"
+    "                            reads); empty or null at G = 1 (Z infinite)\n"
+    "  r_rel_err, x_rel_err      (table - exact) / |exact|, the table's value\n"
+    "                            that of its text; 0 where both are 0, empty or\n"
+    "                            null where only the exact value is\n"
     "\n"
     "CSV (RFC 4180, CR LF line ends) has a header line and, for several files, a\n"
     "first column file. JSON is an array of one object per file: {\"file\", \"z0\",\n"

@@ -94,8 +94,9 @@ const Command kSummaryCommand = {
     "bands and 1000 resonances are listed a file, then their count.\n"
     "\n"
     "A sweep in frequency order is read once in constant memory; one out of\n"
-    "order is sorted, 24 bytes a record, 8388608 records at most. Exit status 1\n"
-    "when a file cannot be read or summarised.\n",
+    "order is sorted, 24 bytes a record (from standard input up to twice that),\n"
+    "8388608 records at most. Exit status 1 when a file cannot be read or\n"
+    "summarised.\n",
     kOptions,
     run_summary,
 };

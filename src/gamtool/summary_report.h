@@ -7,7 +7,8 @@
 // is summarised as it is read, in constant memory.  One out of order is read
 // a second time into a store of 24 bytes a record, sorted; an input that
 // cannot be read again (standard input, a pipe) is kept in that store as it
-// is read.  The store holds kMostSorted records at the most.
+// is read, which takes up to twice that room while it grows.  The store holds
+// kMostSorted records at the most.
 #pragma once
 
 #include <cstddef>
