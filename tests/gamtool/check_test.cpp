@@ -10,6 +10,7 @@
 #include <random>
 
 #include "app/reflection.h"
+#include "e2e/run_kelvor.h"
 #include "gamtool/lossless_noise.h"
 #include "gamtool/support.h"
 

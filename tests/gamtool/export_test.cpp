@@ -13,6 +13,7 @@
 #include <numbers>
 #include <random>
 
+#include "e2e/run_kelvor.h"
 #include "gamtool/shortest_text.h"
 #include "gamtool/support.h"
 #include "gamtool/table.h"

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <random>
 
+#include "e2e/run_kelvor.h"
 #include "errors/run_error.h"
 #include "gamtool/shortest_text.h"
 #include "gamtool/support.h"
