@@ -1,5 +1,7 @@
 #include "app/conversion_workers.h"
 
+#include <cassert>
+
 #include "errors/float_env.h"
 #include "platform/threads.h"
 
@@ -34,6 +36,7 @@ ConversionWorkers::~ConversionWorkers() {
 }
 
 RecordBatch& ConversionWorkers::batch_to_fill() {
+  assert(!all_handed_over());
   RecordBatch& batch = *batches_[handed_ % batches_.size()];
   batch.clear();
   return batch;

@@ -4,6 +4,7 @@
 // within take_back, and is filled again later.
 #pragma once
 
+#include <cassert>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,7 @@ class ConversionWorkers {
   // requires !none_handed_over()
   template <class Use>
   void take_back(Use use) {
+    assert(!none_handed_over());
     use(static_cast<const RecordBatch&>(converted_batch(taken_ % batches_.size())));
     ++taken_;
   }

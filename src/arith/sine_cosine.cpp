@@ -3,6 +3,7 @@
 #include "arith/double_pair.h"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -24,9 +25,8 @@ __extension__ typedef __int128 i128;
 
 // The constants, from tools/gen_angle_constants.py.
 // 2/pi: 320 bits after the binary point, the most significant word first.
-constexpr std::uint64_t kTwoOverPi[5] = {0xA2F9836E4E441529, 0xFC2757D1F534DDC0,
-                                         0xDB6295993C439041, 0xFE5163ABDEBBC561,
-                                         0xB7246E3A424DD2E0};
+constexpr std::uint64_t kTwoOverPi[5] = {0xA2F9836E4E441529, 0xFC2757D1F534DDC0, 0xDB6295993C439041,
+                                         0xFE5163ABDEBBC561, 0xB7246E3A424DD2E0};
 // pi/2 times 2^126.
 constexpr u128 kHalfPi = u128{0x6487ED5110B4611A} << 64 | 0x62633145C06E0E68;
 
@@ -88,6 +88,7 @@ Reduced unreduced(std::uint32_t m, int e) {
 // steps are pi/256 instead of pi/2: x = q pi/256 + r, q taken mod 512.
 //   requires pi/4 <= m 2^e < 2^31, m < 2^24 (so -24 <= e <= 7)
 Reduced reduced(std::uint32_t m, int e, int fine = 0) {
+  assert(m < (1u << 24) && e >= -24 && e <= 7);
   u64 p[6];
   u128 carry = 0;
   for (int i = 0; i < 5; ++i) {
@@ -172,7 +173,7 @@ Angle angle_of(float angle) {
 // come in no order a branch could predict.
 SineCosine placed(double sine_r, double cosine_r, unsigned quadrant, bool r_negative,
                   bool angle_negative) {
-  const u64 s = std::bit_cast<u64>(sine_r) ^ u64{r_negative} << 63;
+  const u64 s = std::bit_cast<u64>(sine_r) ^ u64 { r_negative } << 63;
   const u64 c = std::bit_cast<u64>(cosine_r);
   const u64 swap = u64{0} - (quadrant & 1);
   const u64 first = (s & ~swap) | (c & swap), second = (c & ~swap) | (s & swap);
@@ -463,12 +464,13 @@ bool fast_of(const Angle& a, SineCosine& out) {
   const Double2 cr = two_product(t.cosine, kStepHalves.cosine[i], rh, rh_halves);
   const Double2 sr = two_product(t.sine, kStepHalves.sine[i], rh, rh_halves);
   const Double2 sine_high = two_sum(t.sine, cr.hi);
-  const double sine_low = cr.lo + (t.sine_low + (t.cosine * sin_r_less_rh + t.cosine_low * rh +
-                                                 t.sine * cos_r_less_1));
+  const double sine_low =
+      cr.lo + (t.sine_low + (t.cosine * sin_r_less_rh + t.cosine_low * rh + t.sine * cos_r_less_1));
   const Double2 sine = fast_two_sum(sine_high.hi, sine_high.lo + sine_low);
   const Double2 cosine_high = two_sum(t.cosine, -sr.hi);
-  const double cosine_low = -sr.lo + (t.cosine_low + (t.cosine * cos_r_less_1 -
-                                                      (t.sine * sin_r_less_rh + t.sine_low * rh)));
+  const double cosine_low =
+      -sr.lo +
+      (t.cosine_low + (t.cosine * cos_r_less_1 - (t.sine * sin_r_less_rh + t.sine_low * rh)));
   const Double2 cosine = fast_two_sum(cosine_high.hi, cosine_high.lo + cosine_low);
   if (!surely_nearest(sine, std::fabs(sine.hi) * kFastError) ||
       !surely_nearest(cosine, std::fabs(cosine.hi) * kFastError)) {
@@ -543,6 +545,7 @@ Reduced reduced_of(const Angle& a) {
 }  // namespace
 
 SineCosine sine_cosine(float angle) {
+  assert(std::fabs(angle) < 2147483648.0f);
   const Angle a = angle_of(angle);
   // Below 2^-27, sin x is x and cos x is 1 to the nearest double: x^2/6 and
   // x^2/2 fall short of half an ulp.  That takes in the zeros.
@@ -555,6 +558,7 @@ SineCosine sine_cosine(float angle) {
 }
 
 SineCosine sine_cosine_near(float angle) {
+  assert(std::fabs(angle) < 2147483648.0f);
   const auto magnitude_bits = std::bit_cast<std::uint32_t>(angle) & 0x7FFFFFFF;
   // As sine_cosine below 2^-27: the zeros keep their sign.
   if (magnitude_bits < 0x32000000) return {angle, 1.0};

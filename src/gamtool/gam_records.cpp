@@ -1,5 +1,7 @@
 #include "gamtool/gam_records.h"
 
+#include <cassert>
+
 #include "app/record_step.h"
 #include "errors/float_env.h"
 #include "errors/run_error.h"
@@ -45,6 +47,7 @@ struct GamReader::State {
   std::unique_ptr<kelvor::RecordReader> records;
   kelvor::FieldText text;
   float z0 = 0;
+  bool reference_read = false;
   RunStop stop;
   bool stopped = false;  // the run's stop is known
   bool ended = false;    // the reading has ended
@@ -93,6 +96,8 @@ void GamReader::open_bytes(std::string_view bytes, bool crlf_fix) {
 
 bool GamReader::reference(FieldRead& z0) {
   State& s = *state_;
+  assert(s.records && !s.reference_read);
+  s.reference_read = true;
   kelvor::Channel& channel = s.input.channel();
   kelvor::SpeculativeWork quietly;
   std::uint64_t start = channel.offset();
@@ -120,6 +125,7 @@ bool GamReader::reference(FieldRead& z0) {
 
 bool GamReader::next(GamRecord& record) {
   State& s = *state_;
+  assert(s.reference_read);
   if (s.ended) return false;
   record = GamRecord{};
   record.number = s.records_read + 1;

@@ -1,6 +1,8 @@
 #include "gamtool/shortest_text.h"
 
+#include <cassert>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +21,7 @@ bool reads_back(const std::string& text, float value) {
 }  // namespace
 
 std::string shortest_single_text(float value) {
+  assert(std::isfinite(value));
   if (value == 0) return "0";
   // The shortest correctly rounded text first; kelvor's conversion rounds
   // twice (through a double), so in the rare case where that gives another

@@ -1,6 +1,7 @@
 // Numeric fields of an input channel and its end test.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,6 +42,7 @@ class FieldText {
   // A run of bytes that are neither blanks, tabs, line feeds nor delimiters.
   // requires the text is not a view
   void add_run(const unsigned char* run, std::size_t n) {
+    assert(data_ == bytes_);
     if (n > kWindow - size_) n = kWindow - size_;
     for (std::size_t i = 0; i < n; ++i) bytes_[size_ + i] = static_cast<char>(run[i]);
     size_ += n;

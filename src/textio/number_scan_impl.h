@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -194,6 +195,8 @@ inline bool fits_signed(std::uint64_t magnitude, bool negative, std::uint64_t ma
   }
 
   // requires |exponent_value| <= 32767 and before_point, leading_zeros <= 255: no int overflow
+  assert(exponent_value >= -32767 && exponent_value <= 32767 && before_point <= 255 &&
+         leading_zeros <= 255);
   const int exponent = exponent_value + before_point - leading_zeros - kSignificandDigits;
   return {significand, std::clamp(exponent, kMinDecimalExponent, kMaxDecimalExponent), negative,
           end};
@@ -293,6 +296,7 @@ inline constexpr ExtendedPowers<Arith> kExtendedPowers =
 template <class Arith, bool kWithSixtyFours = true>
 [[gnu::always_inline]] inline typename Arith::Ext scale_by_power_of_ten(std::uint64_t significand,
                                                                         int exponent) {
+  assert(significand < 10000000000000000000u && exponent >= -346 && exponent <= 346);
   const auto& table =
       exponent < 0 ? kExtendedPowers<Arith>.negative : kExtendedPowers<Arith>.positive;
   const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
@@ -326,6 +330,7 @@ template <class Arith>
 // requires d.significand != 0
 template <class Arith>
 [[gnu::always_inline]] inline float decimal_to_single(const DecimalNumber& d) {
+  assert(d.significand != 0);
   const typename Arith::Ext x = scale_by_power_of_ten<Arith>(d.significand, d.exponent);
   // Beyond the double range: overflow.
   if (Arith::magnitude_at_least(x, Arith::from_double(DBL_MAX))) raise_error(kOverflow);
@@ -343,6 +348,7 @@ inline std::size_t skip_leading_space(std::string_view text) {
 // requires begin == skip_leading_space(text)
 template <class Arith>
 ScanResult scan_general(std::string_view text, std::size_t begin) {
+  assert(begin == skip_leading_space(text));
   const std::size_t limit = begin + std::min(text.size() - begin, kWindowLength);
 
   if (begin < limit && text[begin] == '&') {
@@ -370,6 +376,8 @@ inline constexpr std::array<double, kDirectFractionDigits + 1> kExactPowersOfTen
 
 // requires integer < kDirectIntegerBound, 0 <= fraction_digits <= kDirectFractionDigits
 inline double direct_quotient(std::uint64_t integer, int fraction_digits) {
+  assert(integer < kDirectIntegerBound && fraction_digits >= 0 &&
+         fraction_digits <= kDirectFractionDigits);
   return static_cast<double>(static_cast<std::int64_t>(integer)) /
          kExactPowersOfTen[static_cast<std::size_t>(fraction_digits)];
 }
@@ -385,6 +393,8 @@ inline constexpr std::array<double, kDirectFractionDigits + 1> kNearestNegativeP
 
 // requires integer < kDirectIntegerBound, 0 <= fraction_digits <= kDirectFractionDigits
 inline double direct_product(std::uint64_t integer, int fraction_digits) {
+  assert(integer < kDirectIntegerBound && fraction_digits >= 0 &&
+         fraction_digits <= kDirectFractionDigits);
   return static_cast<double>(static_cast<std::int64_t>(integer)) *
          kNearestNegativePowersOfTen[static_cast<std::size_t>(fraction_digits)];
 }

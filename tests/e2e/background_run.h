@@ -19,7 +19,7 @@
 
 namespace kelvor::test {
 
-bool wait_until(const std::function<bool()>& done, int timeout_s = 30) {
+inline bool wait_until(const std::function<bool()>& done, int timeout_s = 30) {
   for (int waited_ms = 0; waited_ms < timeout_s * 1000; ++waited_ms) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -167,13 +167,13 @@ inline std::string read_proc_file(const std::string& path) {
 }
 
 // The state letter of a process (R, S, D, ...), 0 when it is gone.
-char process_state(pid_t pid) {
+inline char process_state(pid_t pid) {
   const std::string stat = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
   std::size_t paren = stat.rfind(')');
   return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
 }
 
-bool holds_open(pid_t pid, const std::filesystem::path& file) {
+inline bool holds_open(pid_t pid, const std::filesystem::path& file) {
   std::error_code ec;
   for (const auto& fd :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {

@@ -543,6 +543,25 @@ TEST(FieldInput, RecordsAcrossBlocksAreThoseOfTheByteWiseReading) {
   EXPECT_GT(joined, 1000);  // the records across blocks were taken whole
 }
 
+// A channel on bytes in memory reads as one on a regular file of them: the same records, with the
+// channel in the same state after each.
+TEST(FieldInput, BytesInMemoryReadAsAFileOfThem) {
+  std::mt19937 rng(0x6d656d6f);
+  const std::uint16_t sizes[] = {16, 31, 64, 512};
+  for (int file = 0; file < 500; ++file) {
+    const std::string bytes = table_like_file(rng);
+    const std::uint16_t buffer_size = sizes[rng() % std::size(sizes)];
+    FileChannel disk(bytes, buffer_size, false, true);
+    MemorySource memory(bytes);
+    const std::unique_ptr<Channel> channel = Channel::on_source(memory, buffer_size);
+    EXPECT_EQ(channel->kind(), ChannelKind::kDiskFile);
+    const std::vector<RecordRead> a = records_as_the_run_reads(disk.channel);
+    const std::vector<RecordRead> b = records_as_the_run_reads(*channel);
+    ASSERT_EQ(a, b) << "file \"" << visible(bytes) << "\" (buffer " << buffer_size << ")";
+    EXPECT_EQ(channel->offset(), disk.channel.offset());
+  }
+}
+
 TEST(FieldInput, ANextBlockThatFailsToReadFailsAtTheFieldThatReadsIt) {
   // Wherever the lead puts it, a record runs from the first block of 32 bytes into the second, or
   // starts the second; the second fails to read, as from a handle that has become a folder.
