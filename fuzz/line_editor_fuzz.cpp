@@ -15,11 +15,10 @@
 // the cursor and the mode as it must, and the changed-from mark tells the
 // truth.  Echo: after every redraw the model terminal shows exactly the line
 // after the question, erased beyond it, with the cursor at the cursor's
-// index, or after the last column when that index starts a row at the end of
-// the line; no row is started below the line's last cell (on the bottom row
-// that would scroll), nothing is written past the line's width on a wider
-// terminal, and every byte is one glyph, never a C1 control; the line end
-// goes to column 0 of the row below.
+// index, or after the last column where that index starts a row at the end of
+// the line (also after a cut back to there); no row is started below the line's last cell (on the
+// bottom row that would scroll), nothing is written past the line's width on a wider terminal, and
+// every byte is one glyph, never a C1 control; the line end goes to column 0 of the row below.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,9 +52,10 @@ constexpr unsigned kWiderBy = 3;
 // `width` columns wide, or wider when the echo must start its rows itself.
 class ModelTerminal {
  public:
+  // The question ends in the blank after its question mark.
   ModelTerminal(unsigned width, bool wider, unsigned question_cells)
       : limit_(width), width_(wider ? width + kWiderBy : width) {
-    for (unsigned i = 0; i < question_cells; ++i) print("q");
+    for (unsigned i = 0; i < question_cells; ++i) print(i + 1 < question_cells ? "q" : " ");
   }
 
   void write(std::string_view bytes) {
@@ -335,17 +335,19 @@ class Session {
     const std::size_t cursor = editor_.cursor();
     const bool at =
         !screen_.pending() && screen_.row() == row_of(cursor) && screen_.col() == col_of(cursor);
-    // The deferred wrap: after the last column of the row above, with no new row started.
-    const bool after_last = cursor == line.size() && start_ + cursor > 0 && col_of(cursor) == 0 &&
-                            screen_.row() + 1 == row_of(cursor) &&
+    // The end of a line that fills its last row: after the last column of that row (the
+    // deferred wrap), with no new row started, however the line came to end there.
+    const bool ends_a_row = cursor == line.size() && start_ + cursor > 0 && col_of(cursor) == 0;
+    const bool after_last = screen_.row() + 1 == row_of(cursor) &&
                             (wider_ ? !screen_.pending() && screen_.col() == width_
                                     : screen_.pending() && screen_.col() == width_ - 1);
-    if (!at && !after_last) wrong("the terminal cursor is elsewhere", cursor);
+    if (ends_a_row ? !after_last : !at) wrong("the terminal cursor is elsewhere", cursor);
     if (!line.empty() && row_of(line.size() - 1) > rows_needed_)
       rows_needed_ = row_of(line.size() - 1);
     if (screen_.lowest_row() > rows_needed_) wrong("a row was started below the line", line.size());
     for (unsigned c = 0; c < start_ && c < width_; ++c) {
-      if (screen_.cell(0, c) != "q") wrong("the question was overwritten", c);
+      if (screen_.cell(0, c) != (c + 1 < start_ ? "q" : " "))
+        wrong("the question was overwritten", c);
     }
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (screen_.cell(row_of(i), col_of(i)) != glyph(line[i]))

@@ -120,6 +120,7 @@ void run_conversion(const RunOptions& options) {
       break;
     }
   }
+  end_dialogue();
 
   // The heading line and the empty line of the table.
   at(kAtHeading);

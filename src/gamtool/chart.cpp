@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "gamtool/check.h"
 #include "gamtool/name_text.h"
 
 namespace gamtool {
@@ -159,36 +158,6 @@ std::vector<Band> bands_within(const std::vector<std::pair<double, double>>& poi
 
 std::string count_of(std::uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
-Sweep sweep_of(const GamRead& read) {
-  Sweep sweep;
-  if (!read.has_reference()) {
-    sweep.reading_end = "no reference impedance: " + std::string(error_name(read.error));
-    return sweep;
-  }
-  sweep.reference = read.reference();
-  for (std::size_t i = 0; i < read.complete_records(); ++i) {
-    const float f = read.field(i, 0).value, m = read.field(i, 1).value;
-    const Converted c = convert_record(sweep.reference, m, read.field(i, 2).value);
-    if (c.error != 0) {
-      sweep.left_out.push_back("record " + std::to_string(i + 1) + " (" + number_text(f) +
-                               " MHz): " + std::string(error_name(c.error)));
-      continue;
-    }
-    const double a = c.angle_radians;
-    sweep.points.push_back(
-        {i + 1, f, m, c.angle_radians, m * std::cos(a), m * std::sin(a), c.r, c.x});
-  }
-  std::stable_sort(
-      sweep.points.begin(), sweep.points.end(),
-      [](const SweepPoint& a, const SweepPoint& b) { return a.frequency < b.frequency; });
-  if (read.error != 0) {
-    sweep.reading_end = "the reading stops after record " +
-                        std::to_string(read.complete_records()) + ": " +
-                        std::string(error_name(read.error));
-  }
-  return sweep;
 }
 
 }  // namespace gamtool

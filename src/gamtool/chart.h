@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "gamtool/gam_reading.h"
-
 namespace gamtool {
 
 struct Point2 {
@@ -87,24 +85,5 @@ std::vector<Band> bands_within(const std::vector<std::pair<double, double>>& poi
 
 // "1 record", "2 records".
 std::string count_of(std::uint64_t n, std::string_view one, std::string_view many);
-
-// The sweep of the picture before the reading by records; it goes with the
-// command line's move to GamReader.
-struct SweepPoint {
-  std::size_t record;  // 1-based
-  float frequency, magnitude;
-  float angle_radians;        // the single the computation works with
-  double gamma_re, gamma_im;  // m cos and m sin of that angle
-  float r, x;
-};
-
-struct Sweep {
-  float reference = 0;
-  std::vector<SweepPoint> points;     // in frequency order (records in their order where equal)
-  std::vector<std::string> left_out;  // "record 3 (100 MHz): Overflow"
-  std::string reading_end;            // why the reading stopped early, or empty
-};
-
-Sweep sweep_of(const GamRead& read);
 
 }  // namespace gamtool

@@ -939,37 +939,4 @@ bool draw_picture(const std::vector<PlottedSweep>& sweeps, const PlotOptions& op
   return true;
 }
 
-bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string& path,
-                std::string& error) {
-  PlotOptions options;
-  std::vector<PlottedSweep> sweeps(1, {title, SweepDigest(options.panel, {})});
-  SweepDigest& d = sweeps[0].digest;
-  d.reference(sweep.reference);
-  for (const SweepPoint& p : sweep.points) {
-    GamRecord r;
-    r.number = p.record;
-    r.fields_read = 3;
-    r.fields[0].value = p.frequency;
-    r.fields[1].value = p.magnitude;
-    r.angle_radians = p.angle_radians;
-    r.r = p.r;
-    r.x = p.x;
-    d.add(r);
-  }
-  RunStop stop;
-  stop.lines = sweep.points.size();
-  d.finish(stop);
-  kelvor::platform::ReplacingFile out;
-  if (!out.open(path)) {
-    error = kelvor::platform::reason_of(out.error());
-    return false;
-  }
-  if (!draw_picture(sweeps, options, picture_format_of(path), out, error)) return false;
-  if (!out.commit()) {
-    error = kelvor::platform::reason_of(out.error());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace gamtool

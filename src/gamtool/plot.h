@@ -69,11 +69,6 @@ bool draw_picture(const std::vector<PlottedSweep>& sweeps, const PlotOptions& op
                   PictureFormat format, kelvor::platform::ReplacingFile& out, std::string& error,
                   PictureReport* report = nullptr);
 
-// The picture of a Sweep into a file: the command line's way until it reads
-// the records itself.
-bool draw_sweep(const Sweep& sweep, const std::string& title, const std::string& path,
-                std::string& error);
-
 // The colours of the marks, for tests that find them in the picture (0 to 255).
 struct Rgb {
   int r, g, b;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/path_walk.h"
@@ -20,6 +22,17 @@ namespace kelvor::platform {
 namespace {
 
 int g_start_folder = AT_FDCWD;
+
+// The file that the last opening for writing created, while it may still be
+// abandoned: its handle, its identity and its path below the start folder.
+struct Created {
+  int handle = -1;
+  std::uint64_t device = 0, inode = 0;
+  std::string path;
+};
+Created g_created;
+
+void forget_creation() { g_created.handle = -1; }
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -250,6 +263,7 @@ void set_start_folder() {
 OpenedFile open_device(const char* node, bool for_writing) {
   send_console_output();
   arm_signal_handlers();
+  forget_creation();
   int fd;
   do {
     fd = open(node, (for_writing ? O_WRONLY : O_RDONLY) | kOpenFlags);
@@ -261,6 +275,7 @@ OpenedFile open_device(const char* node, bool for_writing) {
 OpenedFile open_for_reading(std::string_view path) {
   send_console_output();
   arm_signal_handlers();
+  forget_creation();
   Resolved r = resolve(path);
   if (r.device != nullptr) return open_device(r.device, false);
   if (r.condition != Condition::kOk) return failed(r.condition);
@@ -277,20 +292,60 @@ OpenedFile open_for_reading(std::string_view path) {
 OpenedFile open_for_writing(std::string_view path) {
   send_console_output();
   arm_signal_handlers();
+  forget_creation();
   Resolved r = resolve(path);
   if (r.device != nullptr) return open_device(r.device, true);
   if (r.condition == Condition::kFileNotFound && !r.missing.empty()) {
+    // The descriptor that creates the file writes it: a file that the umask
+    // makes read-only could not be opened again, and a name that changed
+    // meanwhile could not leave an empty file behind a failed opening.
     std::string created = r.relative.empty() ? r.missing : r.relative + "/" + r.missing;
-    int fd = open_beneath(created, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = open_beneath(created, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
     if (fd < 0) return failed(create_condition(errno));
-    close(fd);
-    r.relative = std::move(created);
-  } else if (r.condition != Condition::kOk) {
-    return failed(r.condition);
+    OpenedFile f = describe(fd);
+    if (f.condition == Condition::kOk) {
+      g_created.path = std::move(created);
+      g_created.device = f.device;
+      g_created.inode = f.inode;
+      g_created.handle = f.handle;
+    }
+    return f;
   }
+  if (r.condition != Condition::kOk) return failed(r.condition);
   int fd = open_beneath(r.relative, O_WRONLY | kOpenFlags, 0);
   if (fd < 0) return failed(open_condition(errno));
   return describe(fd);
+}
+
+void abandon_opening(int handle) {
+  struct stat st {};
+  const bool created =
+      handle >= 0 && g_created.handle == handle && fstat(handle, &st) == 0 && st.st_size == 0;
+  close_handle(handle);
+  if (!created) return;
+  const std::string_view path = g_created.path;
+  const std::size_t slash = path.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
+  const std::string_view name = path.substr(slash + 1);
+  char entry[NAME_MAX + 1];
+  if (name.size() > NAME_MAX) return;
+  std::memcpy(entry, name.data(), name.size());
+  entry[name.size()] = '\0';
+  int fd = -1;
+  try {
+    do {
+      fd = open_beneath_folder(g_start_folder, folder, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+  } catch (const std::bad_alloc&) {
+    return;  // the walk without openat2 found no memory: the file stays
+  }
+  if (fd < 0) return;
+  // Still the file it created, and still empty.
+  if (fstatat(fd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_dev) == g_created.device &&
+      static_cast<std::uint64_t>(st.st_ino) == g_created.inode && st.st_size == 0)
+    unlinkat(fd, entry, 0);
+  close(fd);
 }
 
 namespace {
@@ -345,13 +400,6 @@ bool writes_wait_in_poll(int handle) {
   }
 }
 
-// Waits until the handle has room or a signal is noted, and acts on a noted
-// signal (a termination signal ends the process here).
-void wait_for_room(int handle) {
-  pollfd p[2] = {{handle, POLLOUT, 0}, {signal_wakeup_handle(), POLLIN, 0}};
-  if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN)) check_pending_signal();
-}
-
 // One read, retried while it is interrupted; act_on_signals calls check_pending_signal after it and
 // at each interruption.
 IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device,
@@ -396,9 +444,10 @@ IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool cha
   return read_once(handle, buffer, size, char_device, false);
 }
 
-// A termination signal noted while a write waits is acted on there; the
-// channels are then closed with writes that never wait (a write that would
-// wait fails), so that the end does not wait again.
+// A termination signal noted while a write waits is acted on there, and one
+// noted while it is made once it is made; the channels are then closed with
+// writes that never wait (a write that would wait fails), so that the end
+// does not wait again.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device) {
   send_console_output();
   if (size == 0) {
@@ -435,17 +484,22 @@ IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && in_poll) {
-      wait_for_room(handle);
+      wait_for_handle(handle, POLLOUT);
       continue;
     }
     Condition c = n == 0 ? Condition::kShortWrite : io_condition(errno, char_device);
     return {c, done};
   }
+  // A termination signal that came while the bytes went out is acted on now
+  // that they are out, as after a read: the end waits for the write under way
+  // and begins no other.
+  check_pending_signal();
   return {Condition::kOk, done};
 }
 
 Condition close_handle(int handle) {
   send_console_output();
+  if (handle == g_created.handle) forget_creation();
   restore_mode(handle);
   if (handle >= 0 && handle < kKnownHandles) g_waiting[handle] = Waiting::kUnknown;
   if (close(handle) == 0 || errno == EINTR) return Condition::kOk;

@@ -58,6 +58,12 @@ OpenedFile open_for_reading(std::string_view path);
 OpenedFile open_for_writing(std::string_view path);
 // Opens a device node such as /dev/ttyS0 or /dev/lp0.
 OpenedFile open_device(const char* node, bool for_writing);
+// Closes the handle of the opening just made, which the program cannot use
+// after all (no memory for its channel): a file that the opening created is
+// removed if it is still the one it created and still empty, so that the
+// folder is as the opening found it.  Allocates nothing where openat2 is
+// there (the walk in its place may find no memory, and the file stays).
+void abandon_opening(int handle);
 
 struct IoResult {
   Condition condition = Condition::kOk;
@@ -68,7 +74,8 @@ IoResult read_block(int handle, void* buffer, std::size_t size, bool char_device
 // The same read without acting on signals, for a thread other than the run's.
 IoResult read_block_quietly(int handle, void* buffer, std::size_t size, bool char_device);
 // Writes all of the bytes, again after a short write, until the system takes
-// no more; a write of 0 bytes cuts the file at its current position.
+// no more; a write of 0 bytes cuts the file at its current position.  A
+// termination signal noted meanwhile is acted on once the bytes are out.
 IoResult write_block(int handle, const void* bytes, std::size_t size, bool char_device);
 Condition close_handle(int handle);
 // The bytes of the file a handle is open on that lie after its current

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,12 +92,17 @@ int fail(int error) {
 }  // namespace
 
 int openat2_beneath(int folder, std::string_view path, int flags, mode_t mode) {
-  std::string name = path.empty() ? std::string(".") : std::string(path);
+  // The path as a C string, without allocating: a failed opening is undone with it.
+  char name[PATH_MAX];
+  if (path.size() >= sizeof name) return fail(ENAMETOOLONG);
+  if (path.empty()) path = ".";
+  std::memcpy(name, path.data(), path.size());
+  name[path.size()] = '\0';
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags);
   how.mode = (flags & O_CREAT) ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how));
+  return static_cast<int>(syscall(SYS_openat2, folder, name, &how, sizeof how));
 }
 
 int walk_beneath(int folder, std::string_view path, int flags, mode_t mode) {

@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -84,6 +85,17 @@ void install(int signal, void (*handler)(int), int flags) {
   sigaction(signal, &a, nullptr);
 }
 
+// A signal that the program inherits as ignored (nohup, the background job
+// of a shell without job control) stays ignored, as in every program that
+// catches signals: whoever started it asked for that.
+void install_unless_ignored(int signal, void (*handler)(int)) {
+  struct sigaction found {};
+  if (sigaction(signal, nullptr, &found) == 0 && !(found.sa_flags & SA_SIGINFO) &&
+      found.sa_handler == SIG_IGN)
+    return;
+  install(signal, handler, 0);
+}
+
 // Signals whose default action ends the process, besides the crashes.
 constexpr int kTerminating[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
@@ -103,9 +115,9 @@ void arm_signal_handlers() {
   if (g_armed.exchange(true, std::memory_order_relaxed)) return;
   if (pipe2(g_wakeup, O_CLOEXEC | O_NONBLOCK) != 0) g_wakeup[0] = g_wakeup[1] = -1;
   // No SA_RESTART: a read or a write that waits returns and the signal is acted on.
-  for (int s : kTerminating) install(s, note_termination, 0);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, note_termination, 0);
-  install(SIGTSTP, note_stop, 0);
+  for (int s : kTerminating) install_unless_ignored(s, note_termination);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install_unless_ignored(s, note_termination);
+  install_unless_ignored(SIGTSTP, note_stop);
   install(SIGCONT, note_continue, 0);
 
   for (int s : kFaultSignals) install(s, crash, SA_RESETHAND | SA_NODEFER);
@@ -146,6 +158,11 @@ bool termination_pending() { return g_pending != 0; }
 bool ending_by_signal() { return g_acting != 0; }
 
 int signal_wakeup_handle() { return g_wakeup[0]; }
+
+void wait_for_handle(int handle, short events) {
+  pollfd p[2] = {{handle, events, 0}, {g_wakeup[0], POLLIN, 0}};
+  if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN)) check_pending_signal();
+}
 
 void die_by_signal(int signal) {
   send_console_output();

@@ -7,7 +7,9 @@
 // every channel, puts the terminal back and ends the process by the same
 // signal.  SIGTSTP and SIGCONT are noted the same way: the program stops with
 // the terminal as the user had it, and once continued puts its own modes
-// back.  A crash signal only puts the terminal back and is raised again.
+// back.  A crash signal only puts the terminal back and is raised again.  A
+// terminating signal or SIGTSTP that the program inherits as ignored (nohup,
+// a shell's background job) stays ignored.
 #pragma once
 
 #include <csignal>
@@ -39,6 +41,10 @@ bool ending_by_signal();
 // Readable once a signal has been noted, so that a wait for a key or for
 // room in a pipe can include it and never sleeps through a signal.
 int signal_wakeup_handle();
+// Waits until the handle is ready for the poll events, or until a signal is
+// noted, which is then acted on (a termination signal ends the process
+// there); the caller makes its call again.
+void wait_for_handle(int handle, short events);
 // Ends the process by the signal, with its default action.
 [[noreturn]] void die_by_signal(int signal);
 

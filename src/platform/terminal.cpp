@@ -18,20 +18,8 @@ namespace kelvor::platform {
 
 namespace {
 
-bool g_stdin_console = false;
-bool g_stdout_console = false;
-int g_columns = 80;
-int g_screen_columns = 80;
-int g_screen = -1;    // where the screen's bytes go
-int g_keyboard = -1;  // the terminal keys are read from
-bool g_have_saved = false;
-termios g_saved{};
-termios g_keyboard_raw{};
-unsigned g_keyboard_terminal = 0;
-bool g_raw = false;
-
 // Terminals held raw by open channels.  A channel on the keyboard's own
-// terminal (CON) keeps it raw between questions too.
+// terminal (CON, KYBD:) keeps it raw between questions too.
 constexpr int kMaxHolds = 16;
 struct Hold {
   int handle = -1;
@@ -39,35 +27,64 @@ struct Hold {
   termios found{};  // what the first hold of this terminal found
   termios raw{};
 };
-Hold g_holds[kMaxHolds];
 
-// Redirected standard input is shared with whatever the script runs after
-// kelvor, so no byte beyond the last one taken may be lost.  A pipe or a
-// terminal cannot take bytes back: it is read one byte at a time.  A plain
-// file is read in blocks, and its offset is put back onto the first byte not
-// taken before the process ends (put_back_unread_stdin).
-char g_stdin_buffer[4096];
-std::size_t g_stdin_size = 0, g_stdin_pos = 0;
-bool g_stdin_end = false;
-bool g_stdin_blocks = false;
-// The file offset of the first byte not taken; -1 for a handle without one.
-// Read by a signal handler, so it is stored whole with each byte taken.
-std::atomic<off_t> g_stdin_resume{-1};
+constexpr std::size_t kGatherRoom = 4096;
+
+// The console's state, one for the process, set up by init_console and
+// changed only on the run's thread.  The signal handlers only read it
+// (restore_terminal_from_signal, put_back_unread_stdin), apart from sending
+// the gathered bytes, which they take out first as the run's thread does.
+struct Console {
+  // What start-up found.
+  bool stdin_console = false;
+  bool stdout_console = false;
+  int columns = 80;
+  int screen_columns = 80;
+  int screen = -1;    // where the screen's bytes go
+  int keyboard = -1;  // the terminal keys are read from
+
+  // The keyboard's settings: as the user had them, and raw.
+  bool have_saved = false;
+  termios saved{};
+  termios keyboard_raw{};
+  unsigned keyboard_terminal = 0;
+  bool raw = false;  // raw from a question until the dialogue ends, and in the pause
+  Hold holds[kMaxHolds];
+
+  // Redirected standard input is shared with whatever the script runs after
+  // kelvor, so no byte beyond the last one taken may be lost.  A pipe or a
+  // terminal cannot take bytes back: it is read one byte at a time.  A plain
+  // file is read in blocks, and its offset is put back onto the first byte
+  // not taken before the process ends (put_back_unread_stdin).
+  char stdin_buffer[4096];
+  std::size_t stdin_size = 0, stdin_pos = 0;
+  bool stdin_end = false;
+  bool stdin_blocks = false;
+  // The file offset of the first byte not taken; -1 for a handle without
+  // one.  Read by a signal handler, so it is stored whole with each byte
+  // taken.
+  std::atomic<off_t> stdin_resume{-1};
+
+  // Console bytes gather here and go out in one write before the program
+  // next reads or waits, changes a terminal's mode, touches another file or
+  // ends, so that a question and the lines before it reach their reader at
+  // once.  Only the run's thread writes the console and gathers; the helper
+  // threads, which never write it, find nothing to send.
+  char gathered[kGatherRoom];
+  std::size_t gathered_size = 0;
+  int gathered_handle = -1;
+};
 static_assert(std::atomic<off_t>::is_always_lock_free);
 
-// Console bytes gather here and go out in one write before the program next
-// reads or waits, changes a terminal's mode, touches another file or ends, so
-// that a question and the lines before it reach their reader at once.  Only
-// the run's thread writes the console and gathers; the helper threads, which
-// never write it, find nothing to send.
-constexpr std::size_t kGatherRoom = 4096;
-char g_gathered[kGatherRoom];
-std::size_t g_gathered_size = 0;
-int g_gathered_handle = -1;
+Console g_console;
+// Whether this thread is the run's own, the one that called init_console.
 thread_local bool t_run_thread = false;
 
-// In a signal handler (act_on_signals false) an interrupted write is only
-// made again.
+// A handle inherited non-blocking (standard output of a producer that set its
+// pipe so) that has no room yet is waited on, never taken as a failure.  In a
+// signal handler (act_on_signals false) an interrupted write is only made
+// again, and nothing is waited for; nor is it once the program ends by a
+// signal.
 void write_all(int fd, std::string_view bytes, bool act_on_signals = true) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -78,6 +95,9 @@ void write_all(int fd, std::string_view bytes, bool act_on_signals = true) {
       left -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       if (act_on_signals) check_pending_signal();
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && act_on_signals &&
+               !ending_by_signal()) {
+      wait_for_handle(fd, POLLOUT);
     } else {
       return;
     }
@@ -87,10 +107,10 @@ void write_all(int fd, std::string_view bytes, bool act_on_signals = true) {
 // The gathered bytes go out, taken out first: a signal acted on in the write
 // ends the program, which sends what is gathered then.
 void send_gathered(bool act_on_signals) {
-  if (!t_run_thread || g_gathered_size == 0) return;
-  const std::size_t size = g_gathered_size;
-  g_gathered_size = 0;
-  write_all(g_gathered_handle, std::string_view(g_gathered, size), act_on_signals);
+  if (!t_run_thread || g_console.gathered_size == 0) return;
+  const std::size_t size = g_console.gathered_size;
+  g_console.gathered_size = 0;
+  write_all(g_console.gathered_handle, std::string_view(g_console.gathered, size), act_on_signals);
 }
 
 void gather(int fd, std::string_view bytes) {
@@ -98,16 +118,16 @@ void gather(int fd, std::string_view bytes) {
     write_all(fd, bytes);
     return;
   }
-  if (g_gathered_size != 0 &&
-      (fd != g_gathered_handle || bytes.size() > kGatherRoom - g_gathered_size))
+  if (g_console.gathered_size != 0 &&
+      (fd != g_console.gathered_handle || bytes.size() > kGatherRoom - g_console.gathered_size))
     send_console_output();
   if (bytes.size() >= kGatherRoom) {
     write_all(fd, bytes);
     return;
   }
-  std::memcpy(g_gathered + g_gathered_size, bytes.data(), bytes.size());
-  g_gathered_handle = fd;
-  g_gathered_size += bytes.size();
+  std::memcpy(g_console.gathered + g_console.gathered_size, bytes.data(), bytes.size());
+  g_console.gathered_handle = fd;
+  g_console.gathered_size += bytes.size();
 }
 
 // The terminal behind a handle: /dev/tty and the terminal it stands for are
@@ -127,79 +147,80 @@ void set_mode(int fd, const termios& t) {
 }
 
 const Hold* hold_of(unsigned terminal) {
-  for (const Hold& h : g_holds) {
+  for (const Hold& h : g_console.holds) {
     if (h.handle >= 0 && h.terminal == terminal) return &h;
   }
   return nullptr;
 }
 
-// What the keyboard's terminal has while no line is read.
+// What the keyboard's terminal has outside the dialogue and the pause.
 const termios& keyboard_resting_mode() {
-  const Hold* h = hold_of(g_keyboard_terminal);
-  return h != nullptr ? h->raw : g_saved;
+  const Hold* h = hold_of(g_console.keyboard_terminal);
+  return h != nullptr ? h->raw : g_console.saved;
 }
 
 }  // namespace
 
 void init_console() {
   t_run_thread = true;
-  g_stdin_console = isatty(STDIN_FILENO);
-  g_stdout_console = isatty(STDOUT_FILENO);
+  g_console.stdin_console = isatty(STDIN_FILENO);
+  g_console.stdout_console = isatty(STDOUT_FILENO);
   struct stat in {};
-  if (!g_stdin_console && fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode)) {
+  if (!g_console.stdin_console && fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode)) {
     off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
-    g_stdin_blocks = at >= 0;
-    g_stdin_resume.store(at);
+    g_console.stdin_blocks = at >= 0;
+    g_console.stdin_resume.store(at);
   }
-  if (g_stdin_console) {
-    g_keyboard = STDIN_FILENO;
-    if (tcgetattr(g_keyboard, &g_saved) == 0) {
-      g_have_saved = true;
-      g_keyboard_raw = g_saved;
-      cfmakeraw(&g_keyboard_raw);
-      g_keyboard_raw.c_cc[VMIN] = 1;
-      g_keyboard_raw.c_cc[VTIME] = 0;
-      g_keyboard_terminal = terminal_of(g_keyboard);
+  if (g_console.stdin_console) {
+    g_console.keyboard = STDIN_FILENO;
+    if (tcgetattr(g_console.keyboard, &g_console.saved) == 0) {
+      g_console.have_saved = true;
+      g_console.keyboard_raw = g_console.saved;
+      cfmakeraw(&g_console.keyboard_raw);
+      g_console.keyboard_raw.c_cc[VMIN] = 1;
+      g_console.keyboard_raw.c_cc[VTIME] = 0;
+      g_console.keyboard_terminal = terminal_of(g_console.keyboard);
     }
   }
-  if (g_stdout_console) {
-    g_screen = STDOUT_FILENO;
-  } else if (g_stdin_console) {
-    g_screen = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (g_screen < 0) g_screen = STDIN_FILENO;
+  if (g_console.stdout_console) {
+    g_console.screen = STDOUT_FILENO;
+  } else if (g_console.stdin_console) {
+    g_console.screen = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (g_console.screen < 0) g_console.screen = STDIN_FILENO;
   }
   winsize ws{};
-  if (g_screen >= 0 && ioctl(g_screen, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
-    g_screen_columns = ws.ws_col;
-  if (g_stdout_console) g_columns = g_screen_columns > 254 ? 254 : g_screen_columns;
+  if (g_console.screen >= 0 && ioctl(g_console.screen, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+    g_console.screen_columns = ws.ws_col;
+  if (g_console.stdout_console)
+    g_console.columns = g_console.screen_columns > 254 ? 254 : g_console.screen_columns;
 }
 
-bool stdin_is_console() { return g_stdin_console; }
-bool stdout_is_console() { return g_stdout_console; }
-int console_columns() { return g_columns; }
-int screen_columns() { return g_screen_columns; }
+bool stdin_is_console() { return g_console.stdin_console; }
+bool stdout_is_console() { return g_console.stdout_console; }
+int console_columns() { return g_console.columns; }
+int screen_columns() { return g_console.screen_columns; }
 
 void write_stdout(std::string_view bytes) { gather(STDOUT_FILENO, bytes); }
 
 void write_screen(std::string_view bytes) {
-  if (g_screen >= 0) gather(g_screen, bytes);
+  if (g_console.screen >= 0) gather(g_console.screen, bytes);
 }
 
 void send_console_output() { send_gathered(true); }
 
-bool have_screen() { return g_screen >= 0; }
+bool have_screen() { return g_console.screen >= 0; }
 
 void enter_raw_mode() {
-  if (!g_have_saved || g_raw) return;
+  if (!g_console.have_saved || g_console.raw) return;
   arm_signal_handlers();
-  set_mode(g_keyboard, g_keyboard_raw);
-  g_raw = true;
+  set_mode(g_console.keyboard, g_console.keyboard_raw);
+  g_console.raw = true;
 }
 
 void leave_raw_mode() {
-  if (!g_raw) return;
-  set_mode(g_keyboard, keyboard_resting_mode());
-  g_raw = false;
+  if (!g_console.raw) return;
+  set_mode(g_console.keyboard, keyboard_resting_mode());
+  g_console.raw = false;
 }
 
 bool hold_raw_mode(int handle) {
@@ -212,12 +233,12 @@ bool hold_raw_mode(int handle) {
   termios found = t;
   if (const Hold* other = hold_of(terminal)) {
     found = other->found;
-  } else if (g_have_saved && g_raw && terminal == g_keyboard_terminal) {
-    found = g_saved;
+  } else if (g_console.have_saved && g_console.raw && terminal == g_console.keyboard_terminal) {
+    found = g_console.saved;
   }
   cfmakeraw(&t);
   if (tcsetattr(handle, TCSANOW, &t) != 0) return false;
-  for (Hold& h : g_holds) {
+  for (Hold& h : g_console.holds) {
     if (h.handle == -1) {
       h.terminal = terminal;
       h.found = found;
@@ -230,22 +251,29 @@ bool hold_raw_mode(int handle) {
 }
 
 void release_raw_mode(int handle) {
-  for (Hold& h : g_holds) {
+  for (Hold& h : g_console.holds) {
     if (h.handle != handle) continue;
     h.handle = -1;
-    if (hold_of(h.terminal) != nullptr) return;              // another channel keeps it raw
-    if (g_raw && h.terminal == g_keyboard_terminal) return;  // a line is being read
+    if (hold_of(h.terminal) != nullptr) return;  // another channel keeps it raw
+    // A question or the pause holds it raw.
+    if (g_console.raw && h.terminal == g_console.keyboard_terminal) return;
     set_mode(handle, h.found);
     return;
   }
 }
 
+bool hold_keyboard_raw() { return g_console.keyboard >= 0 && hold_raw_mode(g_console.keyboard); }
+
+void release_keyboard_raw() {
+  if (g_console.keyboard >= 0) release_raw_mode(g_console.keyboard);
+}
+
 int read_keyboard_byte(int timeout_ms) {
   send_console_output();
-  if (g_keyboard < 0) return kEnd;
+  if (g_console.keyboard < 0) return kEnd;
   arm_signal_handlers();
   for (;;) {
-    pollfd p[2] = {{g_keyboard, POLLIN, 0}, {signal_wakeup_handle(), POLLIN, 0}};
+    pollfd p[2] = {{g_console.keyboard, POLLIN, 0}, {signal_wakeup_handle(), POLLIN, 0}};
     int r = poll(p, 2, timeout_ms);
     if (r < 0) {
       if (errno == EINTR) {
@@ -258,7 +286,7 @@ int read_keyboard_byte(int timeout_ms) {
     if (r == 0) return kTimeout;
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     unsigned char byte;
-    ssize_t n = read(g_keyboard, &byte, 1);
+    ssize_t n = read(g_console.keyboard, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       check_pending_signal();
@@ -269,46 +297,53 @@ int read_keyboard_byte(int timeout_ms) {
 }
 
 bool key_waiting() {
-  if (g_keyboard < 0) return false;
-  pollfd p{g_keyboard, POLLIN, 0};
+  if (g_console.keyboard < 0) return false;
+  pollfd p{g_console.keyboard, POLLIN, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 void discard_waiting_keys() {
-  if (g_keyboard >= 0) tcflush(g_keyboard, TCIFLUSH);
+  if (g_console.keyboard >= 0) tcflush(g_console.keyboard, TCIFLUSH);
 }
 
 int read_stdin_byte() {
-  if (g_stdin_pos == g_stdin_size) {
-    if (g_stdin_end) return kEnd;
+  if (g_console.stdin_pos == g_console.stdin_size) {
+    if (g_console.stdin_end) return kEnd;
     send_console_output();  // the question, before its answer is waited for
     // What a block reads beyond the answer is put back at the end, by the
     // signal handlers too; a byte at a time leaves nothing to put back.
-    if (g_stdin_blocks) arm_signal_handlers();
+    if (g_console.stdin_blocks) arm_signal_handlers();
     for (;;) {
-      ssize_t n = read(STDIN_FILENO, g_stdin_buffer, g_stdin_blocks ? sizeof g_stdin_buffer : 1);
+      ssize_t n = read(STDIN_FILENO, g_console.stdin_buffer,
+                       g_console.stdin_blocks ? sizeof g_console.stdin_buffer : 1);
       if (n > 0) {
-        g_stdin_size = static_cast<std::size_t>(n);
-        g_stdin_pos = 0;
+        g_console.stdin_size = static_cast<std::size_t>(n);
+        g_console.stdin_pos = 0;
         break;
       }
       if (n < 0 && errno == EINTR) {
         check_pending_signal();
         continue;
       }
-      g_stdin_end = true;
+      // Standard input inherited non-blocking has no byte yet: no end.
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        wait_for_handle(STDIN_FILENO, POLLIN);
+        continue;
+      }
+      g_console.stdin_end = true;
       return kEnd;
     }
   }
-  const unsigned char byte = static_cast<unsigned char>(g_stdin_buffer[g_stdin_pos++]);
-  if (g_stdin_blocks)
-    g_stdin_resume.store(g_stdin_resume.load(std::memory_order_relaxed) + 1,
-                         std::memory_order_relaxed);
+  const unsigned char byte =
+      static_cast<unsigned char>(g_console.stdin_buffer[g_console.stdin_pos++]);
+  if (g_console.stdin_blocks)
+    g_console.stdin_resume.store(g_console.stdin_resume.load(std::memory_order_relaxed) + 1,
+                                 std::memory_order_relaxed);
   return byte;
 }
 
 void put_back_unread_stdin() {
-  const off_t at = g_stdin_resume.load(std::memory_order_relaxed);
+  const off_t at = g_console.stdin_resume.load(std::memory_order_relaxed);
   if (at >= 0) lseek(STDIN_FILENO, at, SEEK_SET);
 }
 
@@ -320,7 +355,7 @@ void sleep_milliseconds(int ms) {
 
 void restore_terminal() {
   lend_terminal();
-  g_raw = false;
+  g_console.raw = false;
 }
 
 // write and tcsetattr are async-signal-safe, and the holds are only read here.
@@ -331,17 +366,17 @@ void restore_terminal_from_signal() {
 }
 
 void lend_terminal() {
-  for (const Hold& h : g_holds) {
+  for (const Hold& h : g_console.holds) {
     if (h.handle >= 0) set_mode(h.handle, h.found);
   }
-  if (g_have_saved) set_mode(g_keyboard, g_saved);
+  if (g_console.have_saved) set_mode(g_console.keyboard, g_console.saved);
 }
 
 void reclaim_terminal() {
-  for (const Hold& h : g_holds) {
+  for (const Hold& h : g_console.holds) {
     if (h.handle >= 0) set_mode(h.handle, h.raw);
   }
-  if (g_raw) set_mode(g_keyboard, g_keyboard_raw);
+  if (g_console.raw) set_mode(g_console.keyboard, g_console.keyboard_raw);
 }
 
 }  // namespace kelvor::platform

@@ -31,8 +31,9 @@ void write_screen(std::string_view bytes);
 void send_console_output();
 bool have_screen();
 
-// Raw mode of the keyboard: only while a line is read and during the pause.
-// Leaving it puts back what the terminal has between questions: raw when a
+// Raw mode of the keyboard: from a question until the dialogue ends (so that
+// keys typed between the questions wait for the next one), and during the
+// pause.  Leaving it puts back what the terminal has otherwise: raw when a
 // channel holds it, else the settings found at start-up.
 void enter_raw_mode();
 void leave_raw_mode();
@@ -42,6 +43,9 @@ void leave_raw_mode();
 // needs nothing.  false when the terminal cannot be made raw.
 bool hold_raw_mode(int handle);
 void release_raw_mode(int handle);
+// The same for the keyboard's own terminal, which KYBD: reads.
+bool hold_keyboard_raw();
+void release_keyboard_raw();
 // A byte from the keyboard in raw mode: the byte, kTimeout when none came
 // within timeout_ms (negative: wait for ever), or kEnd when the terminal is gone.
 inline constexpr int kTimeout = -1;

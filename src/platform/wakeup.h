@@ -46,4 +46,44 @@ class Wakeup {
   std::atomic<bool> waiting_{false};
 };
 
+// The same for a wait of the run's own thread, which a noted signal ends too:
+// the signal is acted on there (check_pending_signal), so that a termination
+// signal ends the process without waiting for the other thread, and a stop
+// stops it.  Once the program ends by a signal, only the other thread ends the
+// wait.  It waits in poll on an eventfd that the other thread writes, beside
+// the signals' wake-up handle; a wake-up that came after its condition held
+// ends the next wait early, which then tests its condition again.  The
+// console's gathered bytes go out before it waits.  Throws std::system_error
+// when no eventfd can be had.
+class RunWakeup {
+ public:
+  RunWakeup();
+  ~RunWakeup();
+  RunWakeup(const RunWakeup&) = delete;
+  RunWakeup& operator=(const RunWakeup&) = delete;
+
+  template <class Ready>
+  void wait_until(Ready ready) {
+    if (ready()) return;
+    waiting_ = true;
+    while (!ready()) wait();
+    waiting_ = false;
+  }
+
+  template <class Worth>
+  void wake_if(Worth worth) {
+    if (waiting_ && worth()) post();
+  }
+  void wake() {
+    wake_if([] { return true; });
+  }
+
+ private:
+  void wait();
+  void post();
+
+  int event_ = -1;
+  std::atomic<bool> waiting_{false};
+};
+
 }  // namespace kelvor::platform

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/signals.h"
 #include "platform/threads.h"
 
 namespace kelvor::platform {
@@ -32,6 +33,11 @@ bool WriteBehind::stretch_waiting(std::uint64_t written) const {
 }
 
 void WriteBehind::put(const void* bytes, std::size_t size) {
+  if (termination_pending()) {
+    check_pending_signal();  // the termination routine, which does not come back here
+    put_while_ending(bytes, size);
+    return;
+  }
   const std::uint64_t queued = queued_.load(std::memory_order_relaxed);
   room_.wait_until([&] { return queued - written_ < kBlocks; });
   // The thread does not touch a slot until queued_ moves past it.
@@ -40,6 +46,17 @@ void WriteBehind::put(const void* bytes, std::size_t size) {
   sizes_[slot] = size;
   queued_ = queued + 1;
   work_.wake_if([&] { return stretch_waiting(written_); });
+}
+
+void WriteBehind::put_while_ending(const void* bytes, std::size_t size) {
+  settle();  // the write under way; the thread drops the rest
+  if (dropped_ || failed_) {
+    dropped_ = true;  // and everything after them
+    return;
+  }
+  const IoResult r = write_block(handle_, bytes, size, false);
+  outcome_ = {r, size};
+  if (r.condition != Condition::kOk || r.count != size) failed_ = true;
 }
 
 WriteBehind::Outcome WriteBehind::settle() {
@@ -65,7 +82,11 @@ void WriteBehind::write_blocks() {
     }
     // The slot is the thread's own until written_ moves past it.
     const unsigned slot = static_cast<unsigned>(written % kBlocks);
-    if (!failed_) {
+    if (failed_) {
+      // Dropped, like every write after the one that failed.
+    } else if (termination_pending()) {
+      dropped_ = true;
+    } else {
       const IoResult r =
           write_block(handle_, bytes_.get() + slot * block_size_, sizes_[slot], false);
       outcome_ = {r, sizes_[slot]};

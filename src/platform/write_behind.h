@@ -7,6 +7,15 @@
 // if its own write had failed there.  Only for regular files, and only while
 // nothing else of the program can be seen to happen before the writes it has
 // handed over are made: the owner settles before it shows anything else.
+//
+// Once a termination signal is noted, the thread makes no write it has not
+// begun: the end of the program waits for the write under way only, and the
+// file holds the blocks written before it.  A put then acts on the signal (on
+// the run's thread, the termination routine, which closes the file), and in
+// that routine a put settles and writes its bytes itself where no write was
+// left unmade, so that the lines made so far reach the file as far as that can
+// be done without a queued write; else it drops them.  The run's waits for
+// room and for a settle end for a signal too, which they act on.
 #pragma once
 
 #include <atomic>
@@ -30,7 +39,8 @@ class WriteBehind {
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // Hands over a write of size bytes, at most block_size.
+  // Hands over a write of size bytes, at most block_size.  On the run's thread
+  // only.
   void put(const void* bytes, std::size_t size);
   // A write handed over has failed (settle tells how).
   bool failed() const { return failed_.load(std::memory_order_acquire); }
@@ -46,6 +56,7 @@ class WriteBehind {
  private:
   void write_blocks();
   bool stretch_waiting(std::uint64_t written) const;
+  void put_while_ending(const void* bytes, std::size_t size);
 
   const int handle_;
   const std::size_t block_size_;
@@ -55,9 +66,11 @@ class WriteBehind {
   std::atomic<std::uint64_t> queued_{0}, written_{0};  // blocks handed over, made or dropped
   Outcome outcome_;  // the thread's until written_ reaches queued_
   std::atomic<bool> failed_{false};
+  std::atomic<bool> dropped_{false};  // a write was not made: a termination signal came first
   std::atomic<bool> settling_{false}, stopping_{false};
-  // the program waits for room, the thread for work, a settle for the end
-  Wakeup room_, work_, settled_;
+  // the program waits for room and for a settle, the thread for work
+  RunWakeup room_, settled_;
+  Wakeup work_;
   std::thread thread_;
 };
 

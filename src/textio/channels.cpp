@@ -411,6 +411,7 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
           platform::set_serial_line(f.handle, options);
         }
       }
+      if (device->kind == ChannelKind::kKeyboard) platform::hold_keyboard_raw();  // until closed
     } else {
       // The same file by its canonical name.
       for (const auto& other : g_table) {
@@ -426,7 +427,7 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
       for (const auto& other : g_table) {
         if (other && conflicts(*other, mode) && other->file_device_ == f.device &&
             other->file_inode_ == f.inode) {
-          platform::close_handle(f.handle);
+          platform::abandon_opening(f.handle);
           raise_error(kFileAlreadyOpen);
         }
       }
@@ -437,7 +438,7 @@ void open_channel(std::string_view name, std::uint16_t number, std::int16_t reco
       if (channel)
         channel->buffer_.reset(new (std::nothrow) unsigned char[size + kChannelBufferSlack]());
       if (!channel || !channel->buffer_) {
-        platform::close_handle(f.handle);
+        platform::abandon_opening(f.handle);
         raise_error(kOutOfMemory);
       }
       channel->kind_ = kind_of(f);
@@ -469,6 +470,7 @@ void close_channel(Channel& channel) {
   if (channel.write_behind_) channel.settle_writes();
   std::unique_ptr<Channel> gone = std::move(g_table[channel.number_]);
   gone->read_ahead_.reset();  // its thread reads the handle
+  if (gone->kind_ == ChannelKind::kKeyboard) platform::release_keyboard_raw();
   if (gone->handle_ < 0) return;
   const platform::Condition c = platform::close_handle(gone->handle_);
   if (c == platform::Condition::kOk) return;

@@ -63,9 +63,7 @@ int read_device_byte(Channel& channel) {
     return b;
   }
   if (channel.kind() == ChannelKind::kKeyboard) {
-    platform::enter_raw_mode();
     int b = platform::read_keyboard_byte(-1);
-    platform::leave_raw_mode();
     if (b < 0) return kEndOfData;
     // Typed bytes are shown, a carriage return as a line end.
     char echo = static_cast<char>(b);

@@ -39,15 +39,41 @@ void LineEcho::place(std::string& out, std::size_t to) {
   after_last_ = false;
 }
 
-void LineEcho::move(std::string& out, std::size_t to) {
+// Moves the cursor to draw the cell of an index.  From after the last column
+// of the row above, the cell is drawn without a move: the row below may not
+// be there yet, and a move down does not scroll.
+void LineEcho::reach(std::string& out, std::size_t to) {
   if (to == cursor_) return;
-  if (row(to) > rows_reached_ && to > 0 && to <= line_.size()) {
-    // The end of a line that filled its last row: after the last column.
+  if (to > 0 && row(to) > rows_reached_) {
     place(out, to - 1);
     put(out, to - 1);
     return;
   }
   place(out, to);
+}
+
+// Puts the cursor where it rests at an index.  The end of a line that fills
+// its last row is after that row's last column, as typing the line left it,
+// also where the row below is drawn on (the line was longer): the last cell
+// is written again, or, for the empty line after a question that filled its
+// row, the blank that ends the question.
+void LineEcho::move(std::string& out, std::size_t to) {
+  const bool after_last = to == line_.size() && start_ + to > 0 && column(to) == 0;
+  if (to == cursor_ && after_last == after_last_) return;
+  if (!after_last) {
+    place(out, to);
+  } else if (to > 0) {
+    place(out, to - 1);
+    put(out, to - 1);
+  } else {
+    const std::size_t up = cursor_row();
+    if (up > 0) append_count(out, up, 'A');
+    out += '\r';
+    append_count(out, width_ - 1, 'C');
+    out += ' ';
+    cursor_ = 0;
+    after_last_ = true;
+  }
 }
 
 // Writes the cell of an index, with the cursor standing at that index.
@@ -71,7 +97,7 @@ std::string LineEcho::redraw(std::string_view line, std::size_t from, std::size_
   // The cells before `from` are the same in the old line and the new.
   line_.assign(line);
   if (from > line.size()) from = line.size();
-  move(out, from);
+  if (from < line.size()) reach(out, from);
   for (std::size_t i = from; i < line.size(); ++i) put(out, i);
   if (old_length > line.size()) {
     // Out of a deferred wrap first, so that the erase spares the last cell;
@@ -87,12 +113,6 @@ unsigned LineEcho::column_after() const {
   return after_last_ ? width_ : static_cast<unsigned>(column(cursor_));
 }
 
-std::string LineEcho::line_end() const {
-  // At the end of a line shortened back to a row boundary the cursor already
-  // stands at the start of the row below the last column.
-  bool at_row_start =
-      !after_last_ && cursor_ == line_.size() && start_ + cursor_ > 0 && column(cursor_) == 0;
-  return at_row_start ? std::string("\r") : std::string("\r\n");
-}
+std::string LineEcho::line_end() const { return "\r\n"; }
 
 }  // namespace kelvor

@@ -10,7 +10,11 @@
 // at `width` itself starts that row on its own; on one wider than `width`
 // the echo writes the line end.  Moves never go below the rows the line has
 // reached, since a move down does not scroll: the cursor goes back after a
-// last column by writing that column's cell again.
+// last column by writing that column's cell again.  The end of a line that
+// fills its last row is always that place after the last column, also when
+// the line is cut back to it; for the empty line after a question that filled
+// its row, the cell written again is the question's last, the blank after
+// its question mark.
 //
 // Sequences emitted:
 //   ESC [ n A, ESC [ n B   cursor n rows up, down
@@ -45,7 +49,8 @@ class LineEcho {
   unsigned column_after() const;
 
   // The end of line after the answer, from where the cursor stands: one line
-  // end, also after a last column.
+  // end, also after a last column (where the cursor stands at the end of a
+  // line that fills its row).
   std::string line_end() const;
 
  private:
@@ -53,6 +58,7 @@ class LineEcho {
   std::size_t column(std::size_t index) const { return (start_ + index) % width_; }
   std::size_t cursor_row() const { return row(cursor_) - (after_last_ ? 1 : 0); }
   void place(std::string& out, std::size_t to);
+  void reach(std::string& out, std::size_t to);
   void move(std::string& out, std::size_t to);
   void put(std::string& out, std::size_t index);
 

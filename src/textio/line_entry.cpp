@@ -34,7 +34,6 @@ class AnswerReader {
     editor_.reset();
     if (d_.keyboard) {
       read_keyboard();
-      platform::leave_raw_mode();
     } else {
       read_redirected();
     }
@@ -102,7 +101,6 @@ class AnswerReader {
     std::string_view line = editor_.line();
     if (d_.echo()) show(echo_.move_to(line.size()));
     if (d_.stdout_screen) set_screen_column(echo_.column_after());
-    platform::leave_raw_mode();
     throw BreakRequest{};
   }
 
@@ -110,10 +108,7 @@ class AnswerReader {
     KeyDecoder decoder;
     for (;;) {
       int byte = platform::read_keyboard_byte(-1);
-      if (byte < 0) {
-        platform::leave_raw_mode();
-        raise_error(kInputPastEnd);
-      }
+      if (byte < 0) raise_error(kInputPastEnd);
       DecodedKeys keys = decoder.feed(static_cast<unsigned char>(byte));
       bool ended = apply(keys);
       while (!ended && decoder.pending()) {
@@ -157,7 +152,9 @@ std::string ask_line(std::string_view question) {
   const Destinations d;
   for (;;) {
     // The keyboard is raw from before the question on, so that no key
-    // typed as soon as it shows is echoed by the terminal itself.
+    // typed as soon as it shows is echoed by the terminal itself, and stays
+    // raw after the answer until the dialogue ends: keys typed before the
+    // next question wait for it.
     if (d.keyboard) platform::enter_raw_mode();
     write_console_text(question);
     write_console_text("? ");
@@ -188,5 +185,7 @@ std::string ask_line(std::string_view question) {
     write_console_line_end();
   }
 }
+
+void end_dialogue() { platform::leave_raw_mode(); }
 
 }  // namespace kelvor

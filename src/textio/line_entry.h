@@ -12,4 +12,10 @@ namespace kelvor {
 // from start" and the question asked again.  The break key ends the program.
 std::string ask_line(std::string_view question);
 
+// The questions are over: the keyboard, raw from the first question on so
+// that keys typed between the questions wait for the next one, goes back to
+// the user's settings (or stays raw while a channel on the terminal is open).
+// The end of the program puts them back too.
+void end_dialogue();
+
 }  // namespace kelvor

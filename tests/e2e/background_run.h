@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "e2e/run_kelvor.h"
 
@@ -34,6 +38,14 @@ struct ChildSetup {
   // The answers through a pipe, read a byte at a time, whose writing end the
   // test keeps (answers_writer) instead of a memory file.
   bool answers_through_a_pipe = false;
+  // Signals that the parent ignores, as kelvor inherits them.
+  std::vector<int> ignored_signals = {};
+  // Started by nohup(1), which ignores SIGHUP and runs kelvor in its place.
+  bool through_nohup = false;
+  // More variables of kelvor's environment (a preloaded shim and its settings).
+  std::vector<std::pair<std::string, std::string>> environment = {};
+  // Done in the child last, just before kelvor starts (a umask, a capability dropped).
+  std::function<void()> before_start = {};
 };
 
 // kelvor in the background, for faults that need a hand in the child (a
@@ -88,6 +100,16 @@ class Background {
         setenv("NO87", "", 1);
       } else {
         unsetenv("NO87");
+      }
+      for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
+      for (int s : setup.ignored_signals) signal(s, SIG_IGN);
+      if (setup.before_start) setup.before_start();
+      if (setup.through_nohup) {
+        // Quiet: nohup speaks of a standard error on a terminal.
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execlp("nohup", "nohup", KELVOR_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
       }
       execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
       _exit(127);

@@ -30,7 +30,12 @@ TEST(ConsoleWrites, EachStepOfTheDialogueIsOneWrite) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in[0], 0);
     dup2(out[1], 1);
-    if (getenv("KELVOR_TEST_NO87") != nullptr) setenv("NO87", "", 1);
+    // The arithmetic kind as run_kelvor sets it, whatever NO87 the suite was started with.
+    if (getenv("KELVOR_TEST_NO87") != nullptr) {
+      setenv("NO87", "", 1);
+    } else {
+      unsetenv("NO87");
+    }
     execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
     _exit(127);
   }

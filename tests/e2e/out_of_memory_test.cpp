@@ -152,6 +152,23 @@ TEST_F(OutOfMemory, EveryAllocationOfARunFailingOnceOrForGood) {
   }
 }
 
+// No memory for the channel of an output file that the opening has just
+// created: the opening fails like any other, and removes the file it made.
+TEST_F(OutOfMemory, AFailedOpeningRemovesTheFileItCreated) {
+  int failed_openings = 0;
+  for (std::uint64_t n = 1; n <= 400; ++n) {
+    std::filesystem::remove(dir_.path() / "OUT");
+    const RunResult r = dir_.run("data\r\nout\r\n\r\n", {{"LD_PRELOAD", KELVOR_ALLOC_SHIM},
+                                                         {"KELVOR_THREADS", "1"},
+                                                         {"KELVOR_FAIL_AT", std::to_string(n)},
+                                                         {"KELVOR_FAIL_MODE", "once"}});
+    if (r.out.find(output_failure("OUT")) == std::string::npos) continue;
+    ++failed_openings;
+    EXPECT_FALSE(dir_.exists("OUT")) << "allocation " << n << "\n" << r.out;
+  }
+  EXPECT_GT(failed_openings, 0);
+}
+
 // The threads that read the input ahead, write the table behind and convert
 // records: any of them that cannot be started leaves its work to the run.
 TEST_F(OutOfMemory, ThreadsThatCannotStartLeaveTheTableAsItIs) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -60,8 +61,9 @@ class ConversionFromAFifo : public testing::Test {
     // a writer before kelvor opens, without waiting
     writer_ = open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer_, 0);
-    run_.emplace(dir_, "in\r\nout\r\n");
+    run_.emplace(dir_, "in\r\nout\r\n", child_setup());
   }
+  virtual ChildSetup child_setup() const { return {}; }
   void TearDown() override {
     if (writer_ >= 0) close(writer_);
   }
@@ -111,6 +113,48 @@ TEST_F(ConversionFromAFifo, SigintChangesNothing) {
   EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out") + kEnd);
   EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 20));
 }
+
+// A terminating signal that kelvor inherits as ignored (nohup, the job of a
+// shell without job control, a parent's choice) stays ignored: it changes
+// nothing, and the table is whole.
+struct Ignored {
+  int signal;
+  bool nohup;
+};
+
+void PrintTo(const Ignored& i, std::ostream* os) {
+  *os << sigabbrev_np(i.signal) << (i.nohup ? " under nohup" : " ignored by the parent");
+}
+
+class IgnoredByTheParent : public ConversionFromAFifo, public testing::WithParamInterface<Ignored> {
+ protected:
+  ChildSetup child_setup() const override {
+    if (GetParam().nohup) return {.through_nohup = true};
+    return {.ignored_signals = {GetParam().signal}};
+  }
+};
+
+TEST_P(IgnoredByTheParent, TheSignalChangesNothing) {
+  feed("50\r\n" + records(1, 10));
+  ASSERT_EQ(kill(run_->pid(), GetParam().signal), 0);
+  feed(records(11, 10));
+  close(writer_);
+  writer_ = -1;
+  RunResult r = run_->wait();
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out") + kEnd);
+  EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredByTheParent,
+                         testing::Values(Ignored{SIGHUP, true}, Ignored{SIGHUP, false},
+                                         Ignored{SIGQUIT, false}, Ignored{SIGTERM, false},
+                                         Ignored{SIGUSR1, false}),
+                         [](const testing::TestParamInfo<Ignored>& info) {
+                           return std::string(info.param.nohup ? "Nohup" : "") +
+                                  sigabbrev_np(info.param.signal);
+                         });
 
 // Answers through a pipe, read a byte at a time: at the first question
 // nothing has changed yet that a handler would put back, and a signal's own
@@ -225,6 +269,57 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationWhileAWriteWaits,
                          testing::Values(BlockedWrite{SIGTERM, "1"}, BlockedWrite{SIGHUP, "1"},
                                          BlockedWrite{SIGTERM, ""}, BlockedWrite{SIGHUP, ""}),
                          blocked_write_name);
+
+// ---------------------------------------------------------------------------
+// On a slow disk: a shim makes each write of the table wait 200 ms first.  A
+// termination signal ends the run once the write under way is made, at every
+// thread count: the writes queued behind it are not made, and the file holds
+// the table's first blocks (one thread also writes the lines it has made
+// since, at the closing, in one write).
+
+class TerminationWithSlowWrites : public testing::TestWithParam<const char*> {};
+
+TEST_P(TerminationWithSlowWrites, WaitsForNoQueuedWrite) {
+  constexpr int kRecords = 60000;  // a table of some 1,300 blocks
+  StartFolder dir, scratch;
+  dir.write("IN.GAM", "50\r\n" + records(1, kRecords));
+  const std::filesystem::path count = scratch.path() / "writes";
+  const auto writes = [&] {
+    std::uint64_t n = 0;
+    std::ifstream f(count, std::ios::binary);
+    f.read(reinterpret_cast<char*>(&n), sizeof n);
+    return n;
+  };
+  // A sanitizer's runtime lets the shim come first.
+  const char* asan = getenv("ASAN_OPTIONS");
+  Background run(dir, "in\r\nout\r\n",
+                 {.threads = GetParam(),
+                  .environment = {{"LD_PRELOAD", KELVOR_SLOW_WRITE_SHIM},
+                                  {"KELVOR_SLOW_WRITE_MS", "200"},
+                                  {"KELVOR_WRITE_COUNT", count.string()},
+                                  {"ASAN_OPTIONS", std::string(asan == nullptr ? "" : asan) +
+                                                       ":verify_asan_link_order=0"}}});
+  ASSERT_TRUE(wait_until([&] { return writes() >= 3; }));
+  const std::uint64_t before = writes();
+  ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+  const RunResult r = run.wait();
+  const std::uint64_t after = writes();
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_LE(after - before, 2u) << "writes begun after the signal, of " << after
+                                << ": only the one under way and the close's";
+  const std::string table = dir.read("OUT");
+  const std::string full = kHeading + lines(1, kRecords);
+  ASSERT_GE(table.size(), 2 * 512u);
+  EXPECT_EQ(full.compare(0, table.size(), table), 0) << "the file is not the table's beginning";
+  if (std::string(GetParam()) != "1") {
+    EXPECT_EQ(table.size() % 512, 0u) << "a block cut short";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, TerminationWithSlowWrites, testing::Values("1", "2", "4", "8"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) + "Threads";
+                         });
 
 // ---------------------------------------------------------------------------
 // At a question in a terminal, where the keyboard is in raw mode.

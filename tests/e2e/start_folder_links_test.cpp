@@ -272,15 +272,15 @@ TEST_P(StartFolderLinks, AFolderSwappedForALinkMeanwhile) {
     RunResult r = run_kelvor(box.start(), "sub\\data\r\nsub\\out.txt\r\n\r\n\r\n", GetParam());
     EXPECT_EQ(r.exit_code, 0);
     if (box.outside_touched()) ADD_FAILURE() << "run " << i << " reached the outside folder";
-    // The table lands in the folder, whichever of its two names it has now;
-    // an empty file is one created whose opening for writing then failed.
+    // The table lands in the folder, whichever of its two names it has now,
+    // and an opening that failed left nothing there.
     int table = openat(folder, "OUT.TXT", O_RDONLY | O_CLOEXEC);
     if (table >= 0) {
       std::string bytes = read_all(table);
-      EXPECT_TRUE(bytes.empty() || bytes == kSmallTable) << "run " << i << ": " << bytes;
+      EXPECT_EQ(bytes, kSmallTable) << "run " << i;
       close(table);
       unlinkat(folder, "OUT.TXT", 0);
-      if (!bytes.empty()) ++tables;
+      ++tables;
     }
     box.outside_touched();
   }

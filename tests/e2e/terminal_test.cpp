@@ -227,12 +227,39 @@ TEST_F(Terminal, AQuestionThatFillsItsRowLeavesTheCursorThere) {
   EXPECT_EQ(t.row(23), kInQ.substr(0, kInQ.size() - 1));
   EXPECT_TRUE(t.wait_for_cursor("2,24")) << t.cursor();
   t.keys("BSpace BSpace");  // the empty line: the cursor goes back after the question
+  EXPECT_TRUE(t.wait_for_cursor("58,23")) << t.cursor();
   t.keys("Home");
   t.type("data");
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for(kInQ.substr(0, kInQ.size() - 1) + "\ndata\n" + kOutQ));
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
+}
+
+// Deleting back to the end of a filled row leaves the cursor after its last
+// column, where typing up to there left it: with Backspace, and with Del
+// after Left.  On a terminal wider than 254 columns the row ends at 254.
+TEST_F(Terminal, DeletingBackToAFilledRowLeavesTheCursorAfterItsLastColumn) {
+  for (int columns : {13, 80, 300}) {
+    const int width = columns < 254 ? columns : 254;
+    const int left = width - static_cast<int>(kInQ.size()) % width;
+    const std::string after =
+        std::to_string(width) + "," + std::to_string(2 + static_cast<int>(kInQ.size()) / width);
+    TmuxSession t(dir_, "", "", columns);
+    ASSERT_TRUE(t.wait_for(kInQ, 5000, true));
+    t.type(std::string(left, 'V'));
+    EXPECT_TRUE(t.wait_for_cursor(after)) << columns << " columns, typed: " << t.cursor();
+    t.type("V");
+    t.keys("BSpace");
+    EXPECT_TRUE(t.wait_for_cursor(after)) << columns << " columns, Backspace: " << t.cursor();
+    t.type("X");
+    t.keys("Left DC");
+    EXPECT_TRUE(t.wait_for_cursor(after)) << columns << " columns, Del: " << t.cursor();
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for(std::string(left, 'V') + ".GAM", 5000, true)) << t.joined();
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("[exit 0]"));
+  }
 }
 
 // The console is 254 wide on a wider terminal, which does not wrap there: the

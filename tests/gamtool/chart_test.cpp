@@ -7,8 +7,6 @@
 
 #include <cmath>
 
-#include "gamtool/support.h"
-
 namespace gamtool::test {
 namespace {
 
@@ -133,17 +131,6 @@ TEST(ChartGeometry, BandsInsideTheCircle) {
   EXPECT_EQ(count_of(1, "record", "records"), "1 record");
   EXPECT_EQ(count_of(0, "record", "records"), "0 records");
   EXPECT_EQ(count_of(2, "record", "records"), "2 records");
-}
-
-TEST(ChartGeometry, SweepInFrequencyOrderWithTheUnconvertibleLeftOut) {
-  use_arithmetic_of_the_run();
-  const Sweep s = sweep_of(read_gam("50\r\n300,0.5,90\r\n100,0.5,0\r\n200,1,0\r\n150,0,0\r\n"));
-  ASSERT_EQ(s.points.size(), 3u);
-  EXPECT_EQ(s.points[0].record, 2u);
-  EXPECT_EQ(s.points[1].record, 4u);
-  EXPECT_EQ(s.points[2].record, 1u);
-  ASSERT_EQ(s.left_out.size(), 1u);
-  EXPECT_EQ(s.left_out[0], "record 3 (200 MHz): Overflow");
 }
 
 }  // namespace

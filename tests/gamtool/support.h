@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/run_kelvor.h"
@@ -43,20 +44,29 @@ struct ToolResult {
   int exit_code = -1;
 };
 
+// How gamtool is run beyond its arguments.
+struct ToolRun {
+  std::vector<std::pair<std::string, std::string>> environment;  // added to the test's
+  std::string standard_output;  // a file standard output goes to (/dev/full); empty: captured
+};
+
 // Runs gamtool with the arguments in the folder; standard input is empty.
 inline ToolResult run_gamtool(const std::filesystem::path& cwd,
-                              const std::vector<std::string>& args) {
+                              const std::vector<std::string>& args, const ToolRun& how = {}) {
   const std::filesystem::path out_path = cwd / ".stdout", err_path = cwd / ".stderr";
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = how.standard_output.empty()
+                  ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                  : open(how.standard_output.c_str(), O_WRONLY);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     if (std::getenv("KELVOR_TEST_NO87") != nullptr) setenv("NO87", "", 1);
+    for (const auto& [name, value] : how.environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>("gamtool")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -1,0 +1,27 @@
+// Whole files in and out, for the commands that take a file's bytes at once
+// and make their output in one piece: the reading of an input by its path,
+// and the writing of an output that replaces its target only when it is
+// complete.  "-" is standard input or standard output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gamtool {
+
+// The bytes of the input; false with the system's reason.
+bool read_whole_input(const std::string& path, std::string& bytes, std::string& reason);
+
+// Writes the bytes to the output, written beside it and renamed over it at
+// the end; false, with the failure said on standard error, when it cannot be
+// made, written or put in place (the target then is as it was).
+bool write_whole_output(const std::string& path, std::string_view bytes);
+
+// How a message names an output: standard output for "-".
+std::string output_name(const std::string& path);
+
+// Writes a help or a report to standard output; false, with the failure said
+// on standard error, when standard output takes it not.
+bool print(std::string_view text);
+
+}  // namespace gamtool
