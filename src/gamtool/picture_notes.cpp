@@ -194,8 +194,8 @@ std::vector<PictureNote> notes_of(const SweepDigest& d, std::string_view prefix,
   }
   if (d.dense()) {
     say(count_of(d.placed(), "record", "records") +
-            " on the Smith chart, each drawn as the cell it falls on; the lines join, in each "
-            "column of the panel, the first, least, greatest and last values",
+            " drawn per pixel: on the Smith chart each cell that holds one, joined in frequency "
+            "order; on the panel each column from its least to its greatest value",
         false);
   }
   return notes;

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 
 #include "gamtool/chart.h"
 #include "gamtool/support.h"
@@ -362,6 +364,264 @@ TEST(PlotPicture, AFailedWriteIsAnErrorWithTheSystemsReason) {
         << format;
     EXPECT_EQ(error, "No space left on device") << format;
   }
+}
+
+// ---- the command ------------------------------------------------------
+
+class PlotCommand : public testing::Test {
+ protected:
+  ToolResult plot(std::vector<std::string> args, const ToolRun& how = {}) const {
+    args.insert(args.begin(), "plot");
+    return run_gamtool(dir_.path(), args, how);
+  }
+  // What the picture of the files holds, drawn in this process as the command draws it.
+  PictureReport report_of(const std::vector<std::string>& files, const char* suffix) const {
+    use_arithmetic_of_the_run();
+    std::vector<PlottedSweep> sweeps(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      std::string reason;
+      EXPECT_TRUE(read_sweep((dir_.path() / files[i]).string(), {}, sweeps[i], reason));
+      sweeps[i].name = files[i];
+    }
+    kelvor::platform::ReplacingFile out;
+    const std::string picture = (dir_.path() / "report.").string() + suffix;
+    EXPECT_TRUE(out.open(picture));
+    std::string error;
+    PictureReport report;
+    EXPECT_TRUE(draw_picture(sweeps, {}, picture_format_of(picture), out, error, &report));
+    return report;
+  }
+  // A picture of the folder as a PNG of one pixel a point.
+  std::string png(const std::string& picture) const {
+    const std::string path = (dir_.path() / picture).string();
+    if (picture.ends_with(".png")) return path;
+    const std::string page = (dir_.path() / "page").string();
+    const std::string command = picture.ends_with(".svg")
+                                    ? std::string(GAMTOOL_RSVG_CONVERT) + " -d 72 -p 72 '" + path +
+                                          "' -o '" + page + ".png'"
+                                    : std::string(GAMTOOL_PDFTOPPM) + " -r 72 -png -singlefile '" +
+                                          path + "' '" + page + "'";
+    EXPECT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+    return page + ".png";
+  }
+
+  StartFolder dir_;
+};
+
+std::string try_line() { return "Try 'gamtool plot --help'.\n"; }
+
+TEST_F(PlotCommand, OptionsAndTheirRefusals) {
+  dir_.write("a.gam", "50\r\n14.2,.3,45\r\n");
+  std::vector<std::string> nine_markers;
+  for (int i = 0; i < 9; ++i) nine_markers.insert(nine_markers.end(), {"--marker", "14"});
+  nine_markers.push_back("a.gam");
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {{"--panel", "rl", "--vswr", "1.5", "--marker", "14.2", "--marker", "-3e1", "a.gam"}, 0, ""},
+      {{"--panel", "smith", "a.gam"},
+       2,
+       "gamtool: --panel wants rx, rl or vswr, not 'smith'\n" + try_line()},
+      {{"--vswr", "1", "a.gam"},
+       2,
+       "gamtool: --vswr wants a VSWR greater than 1, not '1'\n" + try_line()},
+      {{"--vswr", "2:1", "a.gam"},
+       2,
+       "gamtool: --vswr wants a VSWR greater than 1, not '2:1'\n" + try_line()},
+      {{"--vswr", "nan", "a.gam"},
+       2,
+       "gamtool: --vswr wants a VSWR greater than 1, not 'nan'\n" + try_line()},
+      {{"--marker", "14.2MHz", "a.gam"},
+       2,
+       "gamtool: --marker wants a frequency in MHz, not '14.2MHz'\n" + try_line()},
+      {nine_markers, 2, "gamtool: --marker is given at most 8 times\n" + try_line()},
+      {{"-o", "x.svg", "-", "-"},
+       2,
+       "gamtool: standard input can be read once only\n" + try_line()},
+      {{"-"},
+       2,
+       "gamtool: the picture of standard input needs a name: -o CHART.svg, .png or .pdf\n" +
+           try_line()},
+      {{"-o", "-", "a.gam"},
+       2,
+       "gamtool: plot writes a file: name it with -o CHART.svg, .png or .pdf\n" + try_line()},
+      {{"-o", "a.gif", "a.gam"},
+       2,
+       "gamtool: the picture a.gif must end in .svg, .png or .pdf\n" + try_line()},
+      {{"-o", "a.gam.svg", "a.gam", "a.gam.svg"},
+       1,
+       "gamtool: a.gam.svg: the picture a.gam.svg would replace it\n"},
+      {{"-o", "b.svg", "a.gam", "missing.gam"},
+       1,
+       "gamtool: missing.gam: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += " " + a;
+    SCOPED_TRACE(line);
+    const ToolResult r = plot(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(dir_.exists("a.svg"));   // the first case, beside its file
+  EXPECT_FALSE(dir_.exists("b.svg"));  // a file that cannot be read: no picture
+}
+
+// The files whose pictures misled: each drawn by the command, and looked at.
+TEST_F(PlotCommand, FilesThatOnceGaveABlankAnEmptyOrAMisleadingPicture) {
+  if (!renderers_installed()) GTEST_SKIP() << "rsvg-convert and pdftoppm are needed";
+  const ChartLayout l;
+  std::string open = "50\r\n", near_open = "50\r\n", lost = "50\r\n", noted = "50\r\n";
+  for (int i = 0; i < 5; ++i) open += std::to_string(500000 + 625 * i) + ",1,0\r\n";
+  for (int i = 0; i < 20; ++i)
+    near_open += std::to_string(100 + 10 * i) + ",.4," + std::to_string(-90 + 9 * i) + "\r\n";
+  near_open += "305,.99999,.001\r\n";
+  lost += "100,.5,30\r\n200,.6,40\r\n300,1,0\r\n400,.5,10\r\n500,.55,-20\r\n600,.4,-60\r\n";
+  for (int i = 0; i < 400; ++i) noted += std::to_string(502500 + 625 * i) + ",1,0\r\n";
+  const struct {
+    const char* what;
+    std::string name, bytes;
+    const char* picture;
+    std::function<void(const Pixels&, const std::string& name)> look;
+  } cases[] = {
+      {"a name that is not UTF-8: once a white picture", "caf\xE9.GAM", "50\r\n14.2,0.3,45\r\n",
+       "cafe.png",
+       [&](const Pixels& page, const std::string&) {
+         EXPECT_FALSE(white(page.at(smith_point(l, 0, 1))));  // the rim
+         EXPECT_FALSE(white(page.at(smith_point(l, 0.3 * std::sqrt(0.5), 0.3 * std::sqrt(0.5)))));
+       }},
+      {"the open standard: once an empty chart", "open.gam", open, "open.svg",
+       [&](const Pixels& page, const std::string&) {
+         EXPECT_TRUE(near(page.at(smith_point(l, 1, 0)), kStopColour))
+             << text(page.at(smith_point(l, 1, 0)));
+       }},
+      {"records after the stop: once drawn as the table's", "lost.gam", lost, "lost.png",
+       [&](const Pixels& page, const std::string& name) {
+         PlottedSweep s;
+         std::string reason;
+         ASSERT_TRUE(read_sweep((dir_.path() / name).string(), {}, s, reason));
+         const PanelAxes a = panel_axes({s}, {});
+         for (const DrawnRecord& r : s.digest.kept()) {
+           if (r.number < 4) continue;
+           const Rgb c = page.at(panel_point(l, a.frequency, a.values, r.frequency, r.r));
+           EXPECT_FALSE(near(c, kResistanceColour)) << r.number << ": " << text(c);
+         }
+       }},
+      {"|G| > 1: once off the chart", "rim.gam", "50\r\n100,.5,30\r\n200,1.3,45\r\n", "rim.pdf",
+       [&](const Pixels& page, const std::string&) {
+         EXPECT_TRUE(white(page.at(smith_point(l, 1.3 * std::sqrt(0.5), 1.3 * std::sqrt(0.5)))));
+       }},
+      {"one record near the open circuit: once every other flattened", "near.gam", near_open,
+       "near.png",
+       [&](const Pixels& page, const std::string& name) {
+         PlottedSweep s;
+         std::string reason;
+         ASSERT_TRUE(read_sweep((dir_.path() / name).string(), {}, s, reason));
+         const PanelAxes a = panel_axes({s}, {});
+         EXPECT_LT(a.values.high, 200);
+         const DrawnRecord& r = record(s.digest, 10);
+         EXPECT_TRUE(near(page.at(panel_point(l, a.frequency, a.values, r.frequency, r.r)),
+                          kResistanceColour));
+       }},
+      {"a note longer than the page: once cut off at its edge", "noted.gam", noted, "noted.png",
+       [&](const Pixels& page, const std::string&) {
+         for (int y = static_cast<int>(l.notes_top); y < page.height(); ++y)
+           for (int x = page.width() - 10; x < page.width(); ++x)
+             ASSERT_TRUE(white(page.at(x, y))) << x << "," << y;
+       }},
+      {"the last mark of a PDF: once a sliver of red across the chart", "sample.gam",
+       "50\r\n14.0,.5,0\r\n14.05,.45,-12.5\r\n14.1,.5,90\r\n14.15,.32,135\r\n14.2,.2,-45\r\n"
+       "14.25,.05,170\r\n14.3,.61,-98.4\r\n",
+       "sample.pdf",
+       [&](const Pixels& page, const std::string& name) {
+         const PictureReport report = report_of({name}, "pdf");
+         Box box{0, 0, 0, 0};
+         for (const PlacedLabel& label : report.labels)
+           if (label.text.rfind("last ", 0) == 0) box = label.box;
+         const Point2 last = smith_point(l, 0.61 * std::cos(-98.4 * 3.14159265358979 / 180),
+                                         0.61 * std::sin(-98.4 * 3.14159265358979 / 180));
+         for (int y = 0; y < page.height(); ++y)
+           for (int x = 0; x < l.panel_left - 40; ++x) {
+             if (!near(page.at(x, y), kLastColour, 60)) continue;
+             ASSERT_TRUE(std::hypot(x + 0.5 - last.x, y + 0.5 - last.y) < 9 ||
+                         (x >= box.x0 - 2 && x <= box.x1 + 2 && y >= box.y0 - 2 && y <= box.y1 + 2))
+                 << "red at " << x << "," << y;
+           }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write(c.name, c.bytes);
+    const ToolResult r = plot({"-o", c.picture, c.name});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Pixels page(png(c.picture));
+    ASSERT_TRUE(page.ok());
+    c.look(page, c.name);
+  }
+}
+
+TEST_F(PlotCommand, StandardInputIsReadOnce) {
+  std::string sweep = "50\r\n";
+  for (int i = 0; i < 3000; ++i)
+    sweep += std::to_string(100 + i) + ",.5," + std::to_string(i * 0.12) + "\r\n";
+  dir_.write("in.gam", sweep);
+  const std::string command =
+      "cd '" + dir_.path().string() + "' && " + GAMTOOL_BINARY + " plot -o in.png - < in.gam";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Pixels page(png("in.png"));
+  EXPECT_TRUE(near(page.at(smith_point(ChartLayout{}, 0, 0.5)), kSweepColour, 80));
+}
+
+// Wherever memory runs out, the picture is whole with exit 0, or the command fails with a message
+// and exit 1; never a blank picture with exit 0, and the picture it would have replaced stays as it
+// was.  (fontconfig, expat and pixman, which cairo draws text and images with, may crash where an
+// allocation fails; that too replaces nothing.)
+TEST_F(PlotCommand, AllocationFailuresReplaceNothingWithABlankPicture) {
+#ifdef KELVOR_SANITIZED
+  GTEST_SKIP() << "an allocation shim cannot be preloaded under the sanitizers";
+#endif
+  dir_.write("sample.gam",
+             "50\r\n14.0,.5,0\r\n14.05,.45,-12.5\r\n14.1,.5,90\r\n14.15,.32,135\r\n14.2,.2,-45\r\n"
+             "14.25,.05,170\r\n14.3,.61,-98.4\r\n");
+  const std::string count = (dir_.path() / "count").string();
+  ToolRun counted;
+  counted.environment = {{"LD_PRELOAD", KELVOR_ALLOC_SHIM}, {"KELVOR_ALLOC_COUNT", count}};
+  ASSERT_EQ(plot({"-o", "clean.png", "sample.gam"}, counted).exit_code, 0);
+  std::uint64_t allocations = 0;
+  {
+    std::ifstream f(count, std::ios::binary);
+    f.read(reinterpret_cast<char*>(&allocations), sizeof allocations);
+  }
+  ASSERT_GT(allocations, 100u);
+  const std::string old = "the old picture\n";
+  int failed = 0;
+  for (std::uint64_t n = 1; n < allocations; n += std::max<std::uint64_t>(1, allocations / 100)) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    dir_.write("chart.png", old);
+    ToolRun failing;
+    failing.environment = {{"LD_PRELOAD", KELVOR_ALLOC_SHIM},
+                           {"KELVOR_FAIL_AT", std::to_string(n)},
+                           {"KELVOR_FAIL_MODE", "once"}};
+    const ToolResult r = plot({"-o", "chart.png", "sample.gam"}, failing);
+    ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1 || r.exit_code == -1)
+        << r.exit_code << " " << r.err;
+    if (r.exit_code == 0) {
+      // Whole: a picture of the page, the sweep drawn on it.
+      const Pixels page((dir_.path() / "chart.png").string());
+      ASSERT_TRUE(page.ok());
+      EXPECT_TRUE(near(page.at(smith_point(ChartLayout{}, 0.5, 0)), kFirstColour));
+      EXPECT_FALSE(white(page.at(smith_point(ChartLayout{}, 0, 1))));
+    } else {
+      if (r.exit_code == 1) {
+        ++failed;
+        EXPECT_EQ(r.err.rfind("gamtool: ", 0), 0u) << r.err;
+      }
+      EXPECT_EQ(dir_.read("chart.png"), old);
+    }
+  }
+  EXPECT_GT(failed, 0);  // the sweep met failures that end the command
 }
 
 }  // namespace
