@@ -4,70 +4,90 @@
 #include "gamtool/messages.h"
 #include "gamtool/output_names.h"
 #include "gamtool/single_input.h"
-#include "gamtool/touchstone.h"
+#include "gamtool/touchstone_files.h"
 #include "gamtool/whole_files.h"
+#include "platform/host_files.h"
 
 namespace gamtool {
 
 namespace {
 
-std::size_t line_of(std::string_view bytes, std::size_t offset) {
-  std::size_t line = 1;
-  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) line += bytes[i] == '\n';
-  return line;
-}
-
 int run_to_s1p(const Arguments& arguments) {
-  std::string output, bytes, reason;
+  std::string output;
   int status = kSuccess;
   if (!single_input(arguments, ".s1p", output, status)) return status;
   const std::string& input = arguments.files()[0];
-  if (!read_whole_input(input, bytes, reason)) {
-    complain(input, reason);
+  TouchstoneLayout layout;
+  if (arguments.has("format") && !format_of_word(arguments.value("format"), layout.format)) {
+    return arguments.usage_error("--format wants MA, DB or RI, not '" +
+                                 shown_name(arguments.value("format")) + "'");
+  }
+  if (arguments.has("unit") && !unit_of_word(arguments.value("unit"), layout.unit)) {
+    return arguments.usage_error("--unit wants HZ, KHZ, MHZ or GHZ, not '" +
+                                 shown_name(arguments.value("unit")) + "'");
+  }
+  if (arguments.has("version") && !version_of_word(arguments.value("version"), layout.version)) {
+    return arguments.usage_error("--version wants 1.1 or 2.0, not '" +
+                                 shown_name(arguments.value("version")) + "'");
+  }
+  if (layout.version == TouchstoneVersion::k2_0 && input == "-") {
+    return arguments.usage_error(
+        "--version 2.0 gives the count of frequencies before them and reads its input twice: "
+        "name a file, not standard input");
+  }
+  kelvor::platform::ReplacingFile out;
+  if (!out.open(output)) {
+    complain(output_name(output), kelvor::platform::reason_of(out.error()));
     return kFailed;
   }
-  // The records up to the first field whose reading or scan fails, which
-  // refuses the file.
-  const auto refuse = [&](int error, std::size_t offset) {
-    complain(input + ":" + std::to_string(line_of(bytes, offset)), error_name(error));
+  const TouchstoneOfGam run = write_touchstone_of_gam(input, base_name(input), layout, out);
+  if (!run.input_failure.empty()) {
+    complain(input, run.input_failure);
     return kFailed;
-  };
-  GamReader reader;
-  reader.open_bytes(bytes);
-  FieldRead z0;
-  if (!reader.reference(z0)) return refuse(reader.reading_error(), reader.reading_error_offset());
-  OnePort port;
-  port.reference_ohms = z0.value;
-  GamRecord record;
-  for (bool going = true; going;) {
-    going = reader.next(record);
-    for (unsigned k = 0; k < record.fields_read; ++k) {
-      if (record.fields[k].error != 0)
-        return refuse(record.fields[k].error, record.fields[k].offset);
-    }
-    if (going)
-      port.points.push_back({record.frequency(), record.magnitude(), record.angle_degrees()});
   }
-  if (reader.reading_error() != 0)
-    return refuse(reader.reading_error(), reader.reading_error_offset());
-  return write_whole_output(output, touchstone_text(port, base_name(input))) ? kSuccess : kFailed;
+  if (run.error != 0) {
+    // The reading stops on a field that is no number, or on a missing one.
+    complain(run.error_line != 0 ? input + ":" + std::to_string(run.error_line)
+                                 : input + ": byte " + std::to_string(run.error_offset),
+             error_name(run.error));
+    return kFailed;
+  }
+  if (run.write_error != 0) {
+    complain(output_name(output), kelvor::platform::reason_of(run.write_error));
+    return kFailed;
+  }
+  if (!out.commit()) {
+    complain(output_name(output), kelvor::platform::reason_of(out.error()));
+    return kFailed;
+  }
+  return kSuccess;
 }
 
 constexpr Option kOptions[] = {
-    {"output", 'o', "OUT", "the file to write; - is standard output (default: NAME.s1p)"},
+    {"output", 'o', "OUT", "the output (- is standard output; default NAME.s1p)"},
+    {"format", 0, "MA|DB|RI", "the format of S: MA (default), DB or RI"},
+    {"unit", 0, "HZ|KHZ|MHZ|GHZ", "the unit of the frequencies (default: MHZ)"},
+    {"version", 0, "1.1|2.0", "the Touchstone version (default: 1.1)"},
 };
 
 }  // namespace
 
 const Command kToS1pCommand = {
     "to-s1p",
-    "write a Touchstone 1.1 one-port file",
-    "[-o OUT] FILE.GAM",
-    "Writes a Touchstone 1.1 one-port file of the records of FILE.GAM as kelvor\n"
-    "reads them: '# MHZ S MA R <Z0>', then 'freq mag angle' per record, each number\n"
-    "the shortest decimal that reads back to the same single. By default beside\n"
-    "the input as NAME.s1p; -o - writes to standard output. A file whose reading\n"
-    "stops with a run-time error gets no output.\n",
+    "write a Touchstone one-port file (1.1 or 2.0; MA, DB or RI)",
+    "[-o OUT] [--format F] [--unit U] [--version V] FILE.GAM",
+    "Writes a Touchstone one-port file of the records of FILE.GAM as kelvor reads\n"
+    "them: '# <unit> S <format> R <Z0>', then 'freq value value' per record. Each\n"
+    "number is the shortest decimal from which a reader that rounds correctly and\n"
+    "computes in doubles (from-s1p, scikit-rf) gets back the very singles: the\n"
+    "frequency (its decimal point moved for the unit) and the magnitude always, the\n"
+    "angle as written in MA and DB and as its equal in (-180, 180] in RI. In DB a\n"
+    "magnitude of 0 is -1000 dB. Version 2.0 adds its keywords, the count of\n"
+    "frequencies first, and so reads its input twice. By default beside the input\n"
+    "as NAME.s1p; -o - writes to standard output. A file whose reading stops with\n"
+    "a run-time error gets no output.\n"
+    "\n"
+    "Example: gamtool to-s1p --format RI --unit GHZ -o sample.s1p SAMPLE.GAM\n",
     kOptions,
     run_to_s1p,
 };

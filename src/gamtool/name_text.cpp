@@ -4,48 +4,83 @@
 
 namespace gamtool {
 
-std::size_t utf8_character_length(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 sequence at the start of s, its code point
+// in code; 0 where none starts there.
+std::size_t sequence_at(std::string_view s, char32_t& code) {
+  const unsigned char lead = static_cast<unsigned char>(s[0]);
   std::size_t length = 0;
-  char32_t code = 0, least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, least = 0x80;
+  char32_t lowest = 0;
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, lowest = 0x80, code = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, least = 0x800;
+    length = 3, lowest = 0x800, code = lead & 0x0F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, least = 0x10000;
+    length = 4, lowest = 0x10000, code = lead & 0x07;
   } else {
-    return 0;  // a continuation byte, an overlong lead (C0, C1) or beyond U+10FFFF (F5 up)
+    return 0;
   }
-  if (bytes.size() < length) return 0;
+  if (s.size() < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (byte(i) & 0x3F);
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!is_continuation(c)) return 0;
+    code = (code << 6) | (c & 0x3F);
   }
-  // Overlong forms, the surrogates, code points past U+10FFFF and the C1 controls are no
-  // characters of a name.
-  if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-  if (code >= 0x80 && code <= 0x9F) return 0;
+  // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+  if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
   return length;
 }
 
-std::string name_text(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = utf8_character_length(bytes.substr(i));
+bool is_control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+
+}  // namespace
+
+std::string name_text(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  while (!name.empty()) {
+    char32_t code = 0;
+    const std::size_t length = sequence_at(name, code);
+    if (length == 0 || is_control(code)) {
+      out += kReplacement;
+      name.remove_prefix(length == 0 ? 1 : length);
+      continue;
+    }
+    out.append(name.substr(0, length));
+    name.remove_prefix(length);
+  }
+  return out;
+}
+
+std::size_t utf8_character_length(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  char32_t code = 0;
+  const std::size_t length = sequence_at(bytes, code);
+  return length == 0 || is_control(code) ? 0 : length;
+}
+
+std::string screen_name_text(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t length = utf8_character_length(name.substr(i));
     if (length != 0) {
-      text.append(bytes.substr(i, length));
+      out.append(name.substr(i, length));
       i += length;
     } else {
-      text.append(kelvor::screen_glyph(static_cast<unsigned char>(bytes[i])));
+      out.append(kelvor::screen_glyph(static_cast<unsigned char>(name[i])));
       ++i;
     }
   }
-  return text;
+  return out;
 }
 
 }  // namespace gamtool

@@ -709,7 +709,7 @@ std::vector<HeaderRow> header_rows(Page& page, const std::vector<PlottedSweep>& 
     return [&page, size](std::string_view t) { return page.text_width(std::string(t), size); };
   };
   if (sweeps.size() == 1) {
-    const std::string title = title_of(name_text(sweeps[0].name), sweeps[0].digest);
+    const std::string title = title_of(screen_name_text(sweeps[0].name), sweeps[0].digest);
     for (std::string& line : wrap_text(title, width, measure(14)))
       rows.push_back({{std::move(line), kTitle}});
     return rows;
@@ -719,7 +719,7 @@ std::vector<HeaderRow> header_rows(Page& page, const std::vector<PlottedSweep>& 
   constexpr double kSwatch = 24, kGap = 22;
   double x = width;
   for (std::size_t i = 0; i < sweeps.size(); ++i) {
-    const std::string entry = title_of(name_text(sweeps[i].name), sweeps[i].digest);
+    const std::string entry = title_of(screen_name_text(sweeps[i].name), sweeps[i].digest);
     const std::vector<std::string> lines = wrap_text(entry, width - kSwatch, measure(12));
     const double w = kSwatch + page.text_width(lines.empty() ? "" : lines[0], 12);
     if (lines.size() > 1 || x + w > width) {
@@ -767,7 +767,7 @@ std::vector<NoteLine> note_lines(Page& page, const std::vector<PlottedSweep>& sw
   const double width = page.layout().width - 2 * ChartLayout::kMargin;
   const auto measure = [&page](std::string_view t) { return page.text_width(std::string(t), 11); };
   for (const PlottedSweep& s : sweeps) {
-    const std::string prefix = sweeps.size() > 1 ? name_text(s.name) + ": " : "";
+    const std::string prefix = sweeps.size() > 1 ? screen_name_text(s.name) + ": " : "";
     for (const PictureNote& note : notes_of(s.digest, prefix, options.vswr, axes.values)) {
       for (std::string& line : wrap_text(note.text, width, measure))
         lines.push_back({std::move(line), note.about_the_table});

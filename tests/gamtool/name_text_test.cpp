@@ -1,15 +1,40 @@
-// A name as the picture's text: valid UTF-8 for any bytes, its own UTF-8
-// kept, every other byte the glyph kelvor's screen shows for it.
+// Names as text for others' UTF-8 lines (valid UTF-8, no control character)
+// and for pictures (every byte shown as kelvor's screen shows it).
 #include "gamtool/name_text.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-namespace gamtool {
+namespace gamtool::test {
 namespace {
 
-TEST(NameText, AnyBytesBecomeValidUtf8) {
+TEST(NameText, ValidUtf8WithoutControlCharacters) {
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"data.GAM", "data.GAM"},
+      {"ring slot measured.GAM", "ring slot measured.GAM"},
+      {"caf\xC3\xA9.GAM", "caf\xC3\xA9.GAM"},  // UTF-8 stays
+      {"caf\xE9.GAM", "caf" + fffd + ".GAM"},  // Latin-1 does not
+      {"a\nb", "a" + fffd + "b"},              // no line end
+      {"a\r\x1B[2Jb\x7F", "a" + fffd + fffd + "[2Jb" + fffd},
+      {"\xC2\x9B"
+       "31m",
+       fffd + "31m"},                                   // C1 control, though valid UTF-8
+      {"\xC0\xAF", fffd + fffd},                        // overlong
+      {"\xED\xA0\x80", fffd + fffd + fffd},             // surrogate
+      {"\xF0\x9F\x93\xA1", "\xF0\x9F\x93\xA1"},         // beyond the first plane
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
+      {"\xE2\x82", fffd + fffd},                        // cut short
+      {std::string("a\0b", 3), "a" + fffd + "b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(name_text(c.name), c.text) << c.name;
+}
+
+// For a picture: every byte kept, as its own character or as the glyph of kelvor's screen.
+TEST(NameText, OnThePictureAsOnKelvorsScreen) {
   const struct {
     const char* what;
     std::string bytes, text;
@@ -31,7 +56,7 @@ TEST(NameText, AnyBytesBecomeValidUtf8) {
       {"a C1 control in UTF-8, byte by byte", "\xC2\x85", "\xE2\x94\xAC\xC3\xA0"},
   };
   for (const auto& c : cases) {
-    const std::string text = name_text(c.bytes);
+    const std::string text = screen_name_text(c.bytes);
     EXPECT_EQ(text, c.text) << c.what;
     // Every character of the text is a valid, printable one.
     for (std::size_t i = 0; i < text.size();) {
@@ -43,4 +68,4 @@ TEST(NameText, AnyBytesBecomeValidUtf8) {
 }
 
 }  // namespace
-}  // namespace gamtool
+}  // namespace gamtool::test

@@ -94,7 +94,7 @@ inline std::string shown(const std::string& s) {
     else if (c == '\n')
       o += "<LF>\n";
     else if (c < 32 || c > 126)
-      o += "<" + std::to_string(c) + ">";
+      o.append("<").append(std::to_string(c)).append(">");
     else
       o.push_back(static_cast<char>(c));
   }
