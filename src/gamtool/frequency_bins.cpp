@@ -167,16 +167,4 @@ std::vector<DrawnRecord> FrequencyBins::in_order(Series series) const {
   return out;
 }
 
-std::vector<FrequencyBins::Column> FrequencyBins::columns(Series series) const {
-  std::vector<Column> out;
-  if (!any_) return out;
-  const int k = series == Series::kResistance ? 0 : series == Series::kReactance ? 1 : 2;
-  for (std::int64_t i = lowest_; i <= highest_; ++i) {
-    const Bin& bin = bins_[static_cast<std::size_t>(i - base_)];
-    if (!bin.used || (k < 2 && !bin.converted)) continue;
-    out.push_back({bin.least[k], bin.most[k]});
-  }
-  return out;
-}
-
 }  // namespace gamtool

@@ -46,12 +46,6 @@ class FrequencyBins {
   // The records kept for a series, in frequency order; only converted ones
   // for R and X.
   std::vector<DrawnRecord> in_order(Series series) const;
-  // Of each bin that holds records for the series, in frequency order, the
-  // record of its least and of its greatest value (R, X or |G|).
-  struct Column {
-    DrawnRecord least, most;
-  };
-  std::vector<Column> columns(Series series) const;
   // The width of a bin in MHz.
   double width() const { return width_; }
   // The bins that hold records, from the lowest to the highest.

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -74,11 +75,14 @@ struct NoteLine {
 // by text and marks so far, which labels keep clear of.
 class Page {
  public:
-  Page(cairo_t* cr, const ChartLayout& layout) : cr_(cr), l_(layout) {
+  // pixels: the page is an image of a pixel a point (PNG), not a vector picture.
+  Page(cairo_t* cr, const ChartLayout& layout, bool pixels = false)
+      : cr_(cr), l_(layout), pixels_(pixels) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   }
   cairo_t* cr() const { return cr_; }
   const ChartLayout& layout() const { return l_; }
+  bool pixels() const { return pixels_; }
   std::vector<Box>& taken() { return taken_; }
   bool ok() const { return cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
 
@@ -166,6 +170,7 @@ class Page {
 
   cairo_t* cr_;
   const ChartLayout& l_;
+  bool pixels_;
   std::vector<Box> taken_;
 };
 
@@ -246,22 +251,10 @@ void draw_vswr_circle(Page& page, double vswr) {
 // order and of a dot of a point and a half on every cell that holds one.
 bool draw_grid(Page& page, const GammaGrid& grid, const std::vector<DrawnRecord>& joined, Rgb c) {
   constexpr int n = GammaGrid::kCells;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, n, n);
-  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(image);
-    return false;
-  }
-  cairo_surface_flush(image);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const std::uint32_t pixel = 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
-                              static_cast<std::uint32_t>(c.g) << 8 |
-                              static_cast<std::uint32_t>(c.b);
-  const auto put = [&](int x, int y) {
-    if (x >= 0 && y >= 0 && x < n && y < n)
-      reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = pixel;
-  };
-  // The lines, two cells wide, a step of at most a cell at a time.
+  const ChartLayout& l = page.layout();
+  const double cell = 2 * l.smith_radius / n;
+  // The dots, and the lines two cells wide, a step of at most a cell at a time.
+  GammaGrid ink = grid.widened(static_cast<int>(std::ceil(1.5 / cell)));
   double px = 0, py = 0;
   for (std::size_t i = 0; i < joined.size(); ++i) {
     double re = joined[i].gamma_re, im = joined[i].gamma_im;
@@ -271,34 +264,56 @@ bool draw_grid(Page& page, const GammaGrid& grid, const std::vector<DrawnRecord>
       const int steps = static_cast<int>(std::ceil(std::max(std::fabs(x - px), std::fabs(y - py))));
       for (int s = 0; s <= steps; ++s) {
         const double t = steps == 0 ? 0 : static_cast<double>(s) / steps;
-        const int cx = static_cast<int>(px + (x - px) * t),
-                  cy = static_cast<int>(py + (y - py) * t);
-        put(cx, cy);
-        put(cx + 1, cy);
-        put(cx, cy + 1);
+        const int cx = static_cast<int>(px + (x - px) * t);
+        const int cy = static_cast<int>(py + (y - py) * t);
+        ink.mark_cell(cx, cy);
+        ink.mark_cell(cx + 1, cy);
+        ink.mark_cell(cx, cy + 1);
       }
     }
     px = x, py = y;
   }
-  const ChartLayout& l = page.layout();
-  const double cell = 2 * l.smith_radius / n;
-  const int reach = static_cast<int>(std::ceil(1.5 / cell));
-  for (int row = 0; row < n; ++row) {
-    for (int column = 0; column < n; ++column) {
-      if (!grid.marked(column, row)) continue;
-      for (int dy = -reach; dy <= reach; ++dy) {
-        for (int dx = -reach; dx <= reach; ++dx)
-          if (dx * dx + dy * dy <= reach * reach) put(column + dx, row + dy);
-      }
+  // A vector picture holds the image of the cells, which keeps its detail when zoomed; a page of
+  // pixels takes each of its pixels' two by two cells, its alpha the share of them inked.
+  const int per = page.pixels() ? 2 : 1, size = n / per;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return false;
+  }
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  std::vector<std::uint8_t> share(static_cast<std::size_t>(size) * size, 0);
+  for (int row = 0; !ink.empty() && row < n; ++row) {
+    const std::uint64_t* bits = ink.row(row);
+    std::uint8_t* line = &share[static_cast<std::size_t>(row / per) * size];
+    for (int k = 0; k < GammaGrid::kRowWords; ++k) {
+      for (std::uint64_t w = bits[k]; w != 0; w &= w - 1)
+        ++line[(k * 64 + std::countr_zero(w)) / per];
+    }
+  }
+  const int whole = per * per;
+  for (int row = 0; row < size; ++row) {
+    auto* out = reinterpret_cast<std::uint32_t*>(data + row * stride);
+    for (int column = 0; column < size; ++column) {
+      const unsigned a = share[static_cast<std::size_t>(row) * size + column];
+      if (a == 0) continue;
+      // Premultiplied by the alpha, as cairo's images are.
+      const unsigned alpha = 255 * a / whole;
+      out[column] = alpha << 24 | (static_cast<unsigned>(c.r) * alpha / 255) << 16 |
+                    (static_cast<unsigned>(c.g) * alpha / 255) << 8 |
+                    static_cast<unsigned>(c.b) * alpha / 255;
     }
   }
   cairo_surface_mark_dirty(image);
   cairo_t* cr = page.cr();
   cairo_save(cr);
   cairo_translate(cr, l.smith_cx - l.smith_radius, l.smith_cy - l.smith_radius);
-  cairo_scale(cr, cell, cell);
+  cairo_scale(cr, cell * per, cell * per);
   cairo_set_source_surface(cr, image, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(cairo_get_source(cr),
+                           page.pixels() ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(image);
@@ -512,10 +527,43 @@ void draw_limit(Page& page, const PanelAxes& axes, Panel panel, double vswr) {
   page.solid();
 }
 
+// A line through many points, in their order, drawn a column of the page at a
+// time: the points that fall into one column, a point wide, make a bar from
+// the least of them to the greatest, and a line joins the last point of a
+// column to the first of the next; the same ink as the line through every
+// point, without its thousands of strokes across the column.
+void draw_by_columns(Page& page, const std::vector<Point2>& points, double width) {
+  cairo_t* cr = page.cr();
+  std::vector<std::pair<Point2, Point2>> joins;  // the last of a column, the first of the next
+  cairo_new_path(cr);
+  for (std::size_t i = 0; i < points.size();) {
+    const double column = std::floor(points[i].x);
+    double low = points[i].y, high = points[i].y;
+    std::size_t j = i;
+    while (j + 1 < points.size() && std::floor(points[j + 1].x) == column) {
+      ++j;
+      low = std::min(low, points[j].y);
+      high = std::max(high, points[j].y);
+    }
+    if (j > i) cairo_rectangle(cr, column, low - width / 2, 1, high - low + width);
+    if (j + 1 < points.size()) joins.emplace_back(points[j], points[j + 1]);
+    i = j + 1;
+  }
+  cairo_fill(cr);
+  cairo_new_path(cr);
+  for (const auto& [a, b] : joins) {
+    cairo_move_to(cr, a.x, a.y);
+    cairo_line_to(cr, b.x, b.y);
+  }
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_stroke(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
 // One series of a sweep on the panel, each kind joined in frequency order; a
-// dense one as the band between each column's least and greatest value,
-// which a line through all of its records would fill.  Values beyond the
-// axis are cut off at its frame, and marked there.
+// dense one drawn by columns.  Values beyond the axis are cut off at its
+// frame, and marked there.
 void draw_series(Page& page, const PanelAxes& axes, const SweepDigest& d, std::size_t series, Rgb c,
                  bool dashed) {
   cairo_t* cr = page.cr();
@@ -534,21 +582,9 @@ void draw_series(Page& page, const PanelAxes& axes, const SweepDigest& d, std::s
       if (v < va.low) cut_bottom.push_back(p.x);
       return p;
     };
-    std::vector<Point2> line, top, bottom;
-    if (d.dense()) {
-      for (const FrequencyBins::Column& column : d.columns(kind, which)) {
-        Point2 a = place(column.least), b = place(column.most);
-        if (a.y < b.y) std::swap(a, b);  // a the lower on the page
-        top.push_back(b);
-        bottom.push_back(a);
-      }
-      if (top.empty()) continue;
-      line = top;
-      line.insert(line.end(), bottom.rbegin(), bottom.rend());
-    } else {
-      for (const DrawnRecord& r : d.in_order(kind, which)) line.push_back(place(r));
-      if (line.empty()) continue;
-    }
+    std::vector<Point2> line;
+    for (const DrawnRecord& r : d.in_order(kind, which)) line.push_back(place(r));
+    if (line.empty()) continue;
     const Rgb shade = kind == kInTable ? c : pale(c);
     cairo_save(cr);
     cairo_new_path(cr);
@@ -558,12 +594,7 @@ void draw_series(Page& page, const PanelAxes& axes, const SweepDigest& d, std::s
     page.colour(shade);
     if (dashed) page.dashes(5, 3);
     if (d.dense()) {
-      page.path(line);
-      cairo_close_path(cr);
-      cairo_fill_preserve(cr);
-      cairo_set_line_width(cr, 1);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      cairo_stroke(cr);
+      draw_by_columns(page, line, 1.2);
     } else {
       page.polyline(line, 1.6);
       page.solid();
@@ -893,7 +924,7 @@ bool draw_picture(const std::vector<PlottedSweep>& sweeps, const PlotOptions& op
     case PictureFormat::kUnknown: break;
   }
   cairo_t* cr = cairo_create(surface);
-  Page page(cr, layout);
+  Page page(cr, layout, format == PictureFormat::kPng);
   // An error of cairo's stays with the context and makes every later call do nothing: each
   // step below is taken only while none has happened.
   bool drawn = page.ok();

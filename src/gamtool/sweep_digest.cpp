@@ -14,24 +14,76 @@ double vswr_of(double size) { return size >= 1 ? HUGE_VAL : (1 + size) / (1 - si
 double size_of_vswr(double vswr) { return (vswr - 1) / (vswr + 1); }
 
 void on_chart(double& re, double& im) {
-  const double size = std::hypot(re, im);
-  if (size > 1) re /= size, im /= size;
+  const double square = re * re + im * im;
+  if (square > 1) {
+    const double size = std::sqrt(square);
+    re /= size, im /= size;
+  }
+}
+
+void GammaGrid::mark_cell(int column, int row) {
+  if (column < 0 || row < 0 || column >= kCells || row >= kCells) return;
+  if (bits_.empty()) bits_.assign(std::size_t{kCells} * kRowWords, 0);
+  bits_[static_cast<std::size_t>(row) * kRowWords + column / 64] |= std::uint64_t{1}
+                                                                    << (column % 64);
 }
 
 void GammaGrid::mark(double re, double im) {
-  constexpr std::size_t kWords = (std::size_t{kCells} * kCells + 63) / 64;
-  if (bits_.empty()) bits_.assign(kWords, 0);
   const auto cell = [](double v) {
     return std::clamp(static_cast<int>(std::floor((v + 1) / 2 * kCells)), 0, kCells - 1);
   };
-  const std::size_t i = static_cast<std::size_t>(cell(-im)) * kCells + cell(re);
-  bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+  mark_cell(cell(re), cell(-im));
 }
 
 bool GammaGrid::marked(int column, int row) const {
   if (bits_.empty()) return false;
-  const std::size_t i = static_cast<std::size_t>(row) * kCells + column;
-  return (bits_[i / 64] >> (i % 64) & 1) != 0;
+  return (this->row(row)[column / 64] >> (column % 64) & 1) != 0;
+}
+
+GammaGrid GammaGrid::widened(int radius) const {
+  GammaGrid out;
+  if (bits_.empty()) return out;
+  out.bits_.assign(bits_.size(), 0);
+  // Each row spread sideways by every half-width the disc has, then the rows of the disc's
+  // height joined, each at the half-width of its distance.
+  std::vector<std::vector<std::uint64_t>> spread(static_cast<std::size_t>(radius) + 1,
+                                                 std::vector<std::uint64_t>(bits_.size(), 0));
+  for (int w = 0; w <= radius; ++w) {
+    std::vector<std::uint64_t>& s = spread[static_cast<std::size_t>(w)];
+    for (int r = 0; r < kCells; ++r) {
+      const std::uint64_t* in = row(r);
+      std::uint64_t* o = &s[static_cast<std::size_t>(r) * kRowWords];
+      for (int k = 0; k < kRowWords; ++k) {
+        std::uint64_t v = in[k];
+        for (int d = 1; d <= w; ++d) {
+          // Bits move up (to higher columns) and down, across the words' edges.
+          v |= in[k] << d | in[k] >> d;
+          if (k > 0) v |= in[k - 1] >> (64 - d);
+          if (k + 1 < kRowWords) v |= in[k + 1] << (64 - d);
+        }
+        o[k] = v;
+      }
+    }
+  }
+  for (int r = 0; r < kCells; ++r) {
+    std::uint64_t* o = &out.bits_[static_cast<std::size_t>(r) * kRowWords];
+    for (int dy = -radius; dy <= radius; ++dy) {
+      const int from = r + dy;
+      if (from < 0 || from >= kCells) continue;
+      const int w = static_cast<int>(std::sqrt(static_cast<double>(radius * radius - dy * dy)));
+      const std::uint64_t* in =
+          &spread[static_cast<std::size_t>(w)][static_cast<std::size_t>(from) * kRowWords];
+      for (int k = 0; k < kRowWords; ++k) o[k] |= in[k];
+    }
+  }
+  // Nothing beyond the last column of a row.
+  const int spare = kRowWords * 64 - kCells;
+  if (spare > 0) {
+    for (int r = 0; r < kCells; ++r)
+      out.bits_[static_cast<std::size_t>(r) * kRowWords + kRowWords - 1] &=
+          ~std::uint64_t{0} >> spare;
+  }
+  return out;
 }
 
 SweepDigest::SweepDigest(Panel panel, std::vector<double> marker_frequencies) : panel_(panel) {

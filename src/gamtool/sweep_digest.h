@@ -29,17 +29,24 @@ double vswr_of(double size);
 double size_of_vswr(double vswr);
 
 // The cells of the Smith chart that hold a record, on a square grid over the
-// unit circle.
+// unit circle, a bit each.
 class GammaGrid {
  public:
   static constexpr int kCells = 1000;
+  static constexpr int kRowWords = (kCells + 63) / 64;
   // G on the chart (|G| <= 1)
   void mark(double re, double im);
+  void mark_cell(int column, int row);     // cells beyond the grid are left out
   bool marked(int column, int row) const;  // row 0 at the top (+j)
   bool empty() const { return bits_.empty(); }
+  // The cells of a row, column 0 in the lowest bit of its first word.
+  // requires !empty()
+  const std::uint64_t* row(int r) const { return &bits_[static_cast<std::size_t>(r) * kRowWords]; }
+  // The cells within the radius of a marked one, as a disc of cells about each.
+  GammaGrid widened(int radius) const;
 
  private:
-  std::vector<std::uint64_t> bits_;  // kCells * kCells, made by the first mark
+  std::vector<std::uint64_t> bits_;  // kCells rows of kRowWords, made by the first mark
 };
 
 // Where G lies on the chart: G itself, or on the rim beyond |G| = 1.
@@ -101,10 +108,6 @@ class SweepDigest {
   // The records of a kind with a frequency, for a series, in frequency order:
   // every one while they are kept, else those of the bins.
   std::vector<DrawnRecord> in_order(Kind kind, Series series) const;
-  // Once dense, the least and greatest value of each bin of a kind, in frequency order.
-  std::vector<FrequencyBins::Column> columns(Kind kind, Series series) const {
-    return bins_[kind].columns(series);
-  }
 
   // The frequencies of the records drawn on the panel.
   bool has_frequencies() const { return has_frequencies_; }

@@ -89,9 +89,6 @@ TEST(FrequencyBins, EachBinKeepsItsFirstLastLeastAndGreatestInAnyOrder) {
       EXPECT_EQ(numbers_of(bins.in_order(s)), expected(records, bins.width(), s))
           << static_cast<int>(s);
     }
-    const auto columns = bins.columns(Series::kReactance);
-    ASSERT_FALSE(columns.empty());
-    for (const auto& c : columns) EXPECT_LE(c.least.x, c.most.x);
   }
 }
 

@@ -142,5 +142,27 @@ TEST(SweepDigest, ManyRecordsGoToTheGridAndTheBins) {
   EXPECT_TRUE(std::is_sorted(ends.begin(), ends.end(), before));
 }
 
+TEST(GammaGrid, WidenedIsADiscOfCellsAboutEachMark) {
+  // Marks at the edges of the grid and of the words of its rows.
+  const int marks[][2] = {{0, 0}, {63, 10}, {64, 10}, {127, 500}, {999, 999}, {500, 3}, {998, 0}};
+  GammaGrid grid;
+  for (const auto& m : marks) grid.mark_cell(m[0], m[1]);
+  constexpr int kRadius = 3;
+  const GammaGrid wide = grid.widened(kRadius);
+  for (int row = 0; row < GammaGrid::kCells; ++row) {
+    for (int column = 0; column < GammaGrid::kCells; ++column) {
+      bool expected = false;
+      for (const auto& m : marks) {
+        const int dx = column - m[0], dy = row - m[1];
+        if (std::abs(dy) <= kRadius &&
+            std::abs(dx) <= static_cast<int>(std::sqrt(kRadius * kRadius - dy * dy)))
+          expected = true;
+      }
+      ASSERT_EQ(wide.marked(column, row), expected) << column << "," << row;
+    }
+  }
+  EXPECT_TRUE(GammaGrid{}.widened(kRadius).empty());
+}
+
 }  // namespace
 }  // namespace gamtool
