@@ -130,6 +130,20 @@ class Page {
     cairo_set_line_width(cr_, width);
     cairo_stroke(cr_);
   }
+  // A dot (filled) or a ring at each point, all of them one path.
+  void marks(const std::vector<Point2>& points, double radius, bool filled) {
+    cairo_new_path(cr_);
+    for (const Point2& p : points) {
+      cairo_new_sub_path(cr_);
+      cairo_arc(cr_, p.x, p.y, radius, 0, 2 * kPi);
+    }
+    if (filled) {
+      cairo_fill(cr_);
+    } else {
+      cairo_set_line_width(cr_, 1);
+      cairo_stroke(cr_);
+    }
+  }
   void path(const std::vector<Point2>& points) {
     cairo_new_path(cr_);
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -335,13 +349,10 @@ bool draw_smith_sweep(Page& page, const SweepDigest& d, Rgb c) {
     for (const DrawnRecord& r : joined) line.push_back(chart_point(l, r));
     page.colour(shade);
     page.polyline(line, 1.4);
-    for (const DrawnRecord& r : d.kept()) {
-      if ((r.in_table ? kInTable : kApart) != kind) continue;
-      if (kind == kInTable)
-        page.dot(chart_point(l, r), 2.5);
-      else
-        page.ring(chart_point(l, r), 2.3, 1);
-    }
+    std::vector<Point2> points;
+    for (const DrawnRecord& r : d.kept())
+      if ((r.in_table ? kInTable : kApart) == kind) points.push_back(chart_point(l, r));
+    page.marks(points, kind == kInTable ? 2.5 : 2.3, kind == kInTable);
   }
   return true;
 }
@@ -598,12 +609,7 @@ void draw_series(Page& page, const PanelAxes& axes, const SweepDigest& d, std::s
     } else {
       page.polyline(line, 1.6);
       page.solid();
-      for (const Point2& p : line) {
-        if (kind == kInTable)
-          page.dot(p, 2.2);
-        else
-          page.ring(p, 2.1, 1);
-      }
+      page.marks(line, kind == kInTable ? 2.2 : 2.1, kind == kInTable);
     }
     page.solid();
     cairo_restore(cr);

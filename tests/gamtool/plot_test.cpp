@@ -308,10 +308,25 @@ TEST(PlotPicture, ManyRecordsGiveAPictureOfTheSameSize) {
     }
     return bytes;
   };
+  const Drawing few(circle(10), {}, "svg"), kept(circle(SweepDigest::kKeptRecords), {}, "svg");
   const Drawing small(circle(3000), {}, "svg"), large(circle(30000), {}, "svg");
   const auto size = [](const Drawing& d) { return std::filesystem::file_size(d.picture()); };
   EXPECT_LT(size(large), 2 * size(small));
   EXPECT_LT(size(large), 2'000'000u);
+  EXPECT_LT(size(kept), 2'000'000u);
+  // No element of the picture for each record: a path for all the dots of a kind, one image for
+  // all the cells of the chart.
+  const auto paths = [](const Drawing& d) {
+    std::ifstream f(d.picture());
+    const std::string svg{std::istreambuf_iterator<char>(f), {}};
+    std::size_t n = 0;
+    for (std::size_t at = svg.find("<path"); at != std::string::npos;
+         at = svg.find("<path", at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_LE(paths(kept), paths(few) + 10);
+  EXPECT_LE(paths(large), paths(few) + 60);
   // Still the shape: the circle of |G| = 0.5, and nothing at the centre.
   const Pixels page(large.png());
   EXPECT_TRUE(near(page.at(smith_point(large.layout(), 0, 0.5)), kSweepColour, 80));
