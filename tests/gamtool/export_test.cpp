@@ -180,7 +180,9 @@ TEST(Export, EdgeValues) {
     // kelvor's single precision: its table within a few parts in 10^7 of the
     // exact values (a part in 10^5 where X is tiny against |Z|).
     for (const std::size_t k : {11u, 12u}) {
-      if (!row[k].empty()) EXPECT_LT(std::fabs(std::strtod(row[k].c_str(), nullptr)), 1e-5);
+      if (!row[k].empty()) {
+        EXPECT_LT(std::fabs(std::strtod(row[k].c_str(), nullptr)), 1e-5);
+      }
     }
   }
   // The match's relative errors are 0: kelvor's table is exact there.
