@@ -91,7 +91,7 @@ say "== micro-benchmarks (median of $micro_repetitions x ${micro_min_time}s) =="
 variants=(kelvor kelvor_no87 kelvor_single io_floor baseline kelvor_pair baseline_pair)
 # gamtool is built where cairo is installed.
 with_gamtool=0
-[[ -x $gamtool ]] && with_gamtool=1 && variants+=(gamtool)
+[[ -x $gamtool ]] && with_gamtool=1 && variants+=(gamtool gamtool_plot gamtool_check)
 [[ $with_awk == 1 ]] && variants+=(awk)
 variants+=(floor write_floor)
 declare -A wall rss
@@ -101,12 +101,17 @@ table_blocks=$(( ($(bytes_of "$dir/OUT.TXT") + 511) / 512 ))
 rm -f "$dir/OUT.TXT"
 run_variant() {
   local v=$1 out
-  rm -f "$dir/OUT.TXT" "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT" "$dir/WRITES.TXT"
+  rm -f "$dir/OUT.TXT" "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT" "$dir/WRITES.TXT" \
+    "$dir/PLOT.png"
   case $v in
     kelvor) out=$("$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     kelvor_no87) out=$(NO87='' "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     kelvor_single) out=$(KELVOR_THREADS=1 "$measure" run --cwd "$dir" --stdin "$dir/answers" -- "$kelvor") ;;
     gamtool) out=$("$measure" run --cwd "$dir" -- "$gamtool" table -j 1 -o GAMTOOL.TXT BENCH.GAM) ;;
+    # The picture of the same records, whose frequencies come in no order.
+    gamtool_plot) out=$("$measure" run --cwd "$dir" -- "$gamtool" plot -o PLOT.png BENCH.GAM) ;;
+    # Its report, whose findings (neighbours of the same frequency) make the status 1.
+    gamtool_check) out=$("$measure" run --cwd "$dir" --stdout /dev/null -- "$gamtool" check BENCH.GAM) ;;
     baseline) out=$("$measure" run --cwd "$dir" -- "$baseline" BENCH.GAM BASE.TXT) ;;
     kelvor_pair) out=$("$measure" run --cwd "$dir" --stdin "$dir/answers" -- taskset -c "$pair" "$kelvor") ;;
     baseline_pair) out=$("$measure" run --cwd "$dir" -- taskset -c "$pair" "$baseline" BENCH.GAM BASE.TXT) ;;
@@ -118,13 +123,19 @@ run_variant() {
     io_floor) out=$("$measure" run --cwd "$dir" -- "$io_floor" BENCH.GAM WRITES.TXT "$table_blocks") ;;
   esac
   read -r ns kib status <<< "$out"
+  [[ $v == gamtool_check && $status == 1 ]] && status=0
   if [[ $status != 0 ]]; then
     say "bench: $v ended with status $status"
     exit 1
   fi
   local table=$dir/OUT.TXT
   case $v in gamtool) table=$dir/GAMTOOL.TXT ;; baseline*) table=$dir/BASE.TXT ;; awk) table=$dir/AWK.TXT ;; floor) table=$dir/COPY.TXT ;; *_floor) table=$dir/WRITES.TXT ;; esac
-  if [[ $v == floor ]]; then
+  if [[ $v == gamtool_plot ]]; then
+    [[ $(head -c 4 "$dir/PLOT.png" | od -An -tx1 | tr -d ' ') == 89504e47 ]] ||
+      { say "bench: $v wrote no PNG"; exit 1; }
+  elif [[ $v == gamtool_check ]]; then
+    :
+  elif [[ $v == floor ]]; then
     [[ $(bytes_of "$table") == "$input_bytes" ]] || { say "bench: the copy is incomplete"; exit 1; }
   elif [[ $v == *_floor ]]; then
     [[ $(bytes_of "$table") == $((table_blocks * 512)) ]] || { say "bench: the writes are incomplete"; exit 1; }
@@ -155,7 +166,7 @@ for ((round = 0; round < runs; ++round)); do
   done
   say "  round $((round + 1)) of $runs done"
 done
-rm -f "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT" "$dir/WRITES.TXT"
+rm -f "$dir/BASE.TXT" "$dir/AWK.TXT" "$dir/COPY.TXT" "$dir/GAMTOOL.TXT" "$dir/WRITES.TXT" "$dir/PLOT.png"
 if cmp -s "$dir/X87.TXT" "$dir/SOFT.TXT"; then
   kinds_verdict="the same bytes"
 else
@@ -363,6 +374,8 @@ label_of() {
     kelvor_no87) echo "kelvor, NO87 set (software)" ;;
     kelvor_single) echo "kelvor, KELVOR_THREADS=1" ;;
     gamtool) echo "gamtool table -j 1" ;;
+    gamtool_plot) echo "gamtool plot, PNG" ;;
+    gamtool_check) echo "gamtool check" ;;
     baseline) echo "naive C++ converter" ;;
     kelvor_pair) echo "kelvor, taskset -c $pair" ;;
     baseline_pair) echo "naive C++, taskset -c $pair" ;;
@@ -421,6 +434,13 @@ row "kelvor one thread / kelvor" "$(printf '%.2f' "$r")" "" "(what the helper th
 if ((with_gamtool)); then
   r=$(ratio_of gamtool kelvor_single)
   row "gamtool table / kelvor one thread" "$(printf '%.2f' "$r")" "<= 1.05" "$(verdict "$r" 1.05)"
+  ratio_row "gamtool plot / gamtool table -j 1" gamtool_plot gamtool 5
+  plot_rss=$(median_rss gamtool_plot)
+  row "  its peak RSS" "$plot_rss KiB" "<= 131072 KiB" "$(verdict "$plot_rss" 131072)"
+  r=$(ratio_of gamtool_check gamtool)
+  row "gamtool check / gamtool table -j 1" "$(printf '%.2f' "$r")" "" "(one reading, the bytes watched)"
+  check_rss=$(median_rss gamtool_check)
+  row "  its peak RSS" "$check_rss KiB" "<= 8192 KiB" "$(verdict "$check_rss" 8192)"
 fi
 row "kelvor beyond the floor, per record" "$(beyond_per_record kelvor floor)" "" \
   "(what the per-record work costs end to end)"

@@ -3,12 +3,12 @@
 #
 #   component kelvor    bin/kelvor, share/man/man1/kelvor.1.gz,
 #                       share/doc/kelvor/{README.md, NEWS.md, copyright,
-#                       changelog.gz, examples/SAMPLE.GAM, sample-chart.png}
+#                       changelog.gz, examples/SAMPLE.GAM, plot-vswr.png}
 #   component gamtool   bin/gamtool, share/man/man1/gamtool.1.gz,
 #                       share/doc/gamtool/{README.md (doc/gamtool.md),
 #                       NEWS.md, copyright,
 #                       changelog.gz (packaging/gamtool.changelog),
-#                       examples/SAMPLE.GAM, sample-chart.png}, when the build
+#                       examples/SAMPLE.GAM, plot-vswr.png}, when the build
 #                       has that target; its CMakeLists installs only the
 #                       program itself, as install(TARGETS gamtool ... COMPONENT
 #                       gamtool)
@@ -141,11 +141,11 @@ foreach(package ${KELVOR_PACKAGES})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
   install(CODE "
     file(READ \"${readme}\" text)
-    string(REPLACE \"](doc/sample-chart.png)\" \"](sample-chart.png)\" text \"\${text}\")
+    string(REPLACE \"](doc/plot-vswr.png)\" \"](plot-vswr.png)\" text \"\${text}\")
     file(WRITE \"${made}\" \"\${text}\")
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${docdir}\" TYPE FILE FILES \"${made}\")"
     COMPONENT ${package})
-  install(FILES doc/sample-chart.png NEWS.md DESTINATION ${docdir} COMPONENT ${package})
+  install(FILES doc/plot-vswr.png NEWS.md DESTINATION ${docdir} COMPONENT ${package})
   install(FILES ${KELVOR_COPYRIGHT_${package}} DESTINATION ${docdir} RENAME copyright
           COMPONENT ${package})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${package}.changelog.gz DESTINATION ${docdir}

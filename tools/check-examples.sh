@@ -15,7 +15,8 @@
 #
 # Which text is an example:
 #   README.md, CONTRIBUTING.md, doc/*.md   every ```console block
-#   doc/*.1                                every .nf block of EXAMPLES
+#   doc/*.1                                every .nf block of EXAMPLES, and
+#                                          every .EX block
 # In a block, a line "$ command" is typed (a line "> more" after it goes on
 # with it, as the shell's second prompt shows, and so does any line after
 # one that ends in a backslash), and the lines up to the next
@@ -27,7 +28,7 @@
 # Enter alone), which the check types: the answers of a command are its
 # standard input, each ended by CR; a command without any reads nothing.
 # A "$" alone is the prompt after the last command.  Blocks of other kinds
-# (```sh, ``` and the other .nf blocks) are not run: they tell how to build,
+# (```sh, ``` and the .nf blocks of other sections) are not run: they tell how to build,
 # install or set up, or show a file.
 #
 # So adding an example is adding such a block to a document, with what it
@@ -109,8 +110,8 @@ extract() {  # KIND (md or man) DIR
     }
     kind == "md" && inblock && run { line($0); next }
     kind == "man" && /^\.SH / { examples = ($0 ~ /^\.SH "?EXAMPLES"?$/); next }
-    kind == "man" && examples && /^\.nf/ { inblock = 1; typing = 0; ended = 0; next }
-    kind == "man" && examples && /^\.fi/ { inblock = 0; next }
+    kind == "man" && (examples && /^\.nf/ || /^\.EX/) { inblock = 1; typing = 0; ended = 0; next }
+    kind == "man" && (examples && /^\.fi/ || /^\.EE/) { inblock = 0; next }
     kind == "man" && inblock && /^\./ { next }
     kind == "man" && inblock { line(unescape($0)); next }
     END { close_step(); print n + 0 }

@@ -23,35 +23,60 @@ kelvor::platform::IoResult CrlfFixSource::read(unsigned char* into, std::size_t 
   return {kelvor::platform::Condition::kOk, n};
 }
 
+kelvor::platform::IoResult WatchedSource::read(unsigned char* into, std::size_t size) {
+  const kelvor::platform::IoResult r = inner_.read(into, size);
+  if (r.condition == kelvor::platform::Condition::kOk) {
+    if (r.count == 0) ended_ = true;
+    if (r.count != 0) watch_.bytes_read(into, r.count);
+  }
+  return r;
+}
+
 InputOf::~InputOf() {
   channel_.reset();
   kelvor::platform::close_host_input(host_);
 }
 
-bool InputOf::open(const std::string& path, std::string& reason, bool crlf_fix) {
+bool InputOf::open(const std::string& path, std::string& reason, bool crlf_fix, ByteWatch* watch) {
   host_ = kelvor::platform::open_host_input(path);
   if (host_.handle < 0) {
     reason = kelvor::platform::reason_of(host_.error);
     return false;
   }
   source_ = std::make_unique<kelvor::HandleSource>(host_.handle, host_.regular_file);
-  start(crlf_fix);
+  start(crlf_fix, watch);
   return true;
 }
 
-void InputOf::open_bytes(std::string_view bytes, bool crlf_fix) {
+void InputOf::open_bytes(std::string_view bytes, bool crlf_fix, ByteWatch* watch) {
   bytes_.assign(bytes);
   source_ = std::make_unique<kelvor::MemorySource>(bytes_);
-  start(crlf_fix);
+  start(crlf_fix, watch);
 }
 
-void InputOf::start(bool crlf_fix) {
+void InputOf::start(bool crlf_fix, ByteWatch* watch) {
   kelvor::ByteSource* source = source_.get();
   if (crlf_fix) {
     fix_ = std::make_unique<CrlfFixSource>(*source_);
     source = fix_.get();
   }
+  if (watch != nullptr) {
+    watched_ = std::make_unique<WatchedSource>(*source, *watch);
+    source = watched_.get();
+  }
   channel_ = kelvor::Channel::on_source(*source);
+}
+
+bool InputOf::read_rest() {
+  assert(watched_);
+  // The channel's early block, if it read one, has been seen already: the
+  // source goes on after it.  A terminal is not asked again after its end.
+  unsigned char block[4096];
+  while (!watched_->ended()) {
+    const kelvor::platform::IoResult r = watched_->read(block, sizeof block);
+    if (r.condition != kelvor::platform::Condition::kOk) return false;
+  }
+  return true;
 }
 
 }  // namespace gamtool

@@ -1,21 +1,23 @@
 #include "gamtool/check.h"
 
 #include <algorithm>
-#include <bit>
+#include <cassert>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <memory>
 
 #include "errors/run_error.h"
+#include "gamtool/field_bytes.h"
+#include "gamtool/gam_records.h"
+#include "gamtool/lossless_noise.h"
+#include "textio/field_input.h"
 #include "textio/number_format.h"
 #include "textio/number_scan.h"
+#include "textio/record_syntax.h"
 
 namespace gamtool {
 
 namespace {
-
-constexpr char kEndOfFileByte = 0x1A;
 
 // Where a field's number ends and what follows it: the conversion ignores
 // tabs, line feeds and carriage returns.
@@ -24,7 +26,7 @@ struct NumberShape {
   bool trailing = false;   // something other than tabs and line feeds follows it
 };
 
-NumberShape shape_of(std::string_view text, float) {
+NumberShape shape_of(std::string_view text) {
   NumberShape s;
   std::size_t end;
   try {
@@ -51,29 +53,6 @@ const char* field_name(unsigned k) {
   return kNames[k];
 }
 
-class Report {
- public:
-  explicit Report(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\n') line_feeds_.push_back(i);
-    }
-  }
-  void add(std::size_t offset, std::string what) {
-    const auto before = std::lower_bound(line_feeds_.begin(), line_feeds_.end(), offset);
-    findings_.push_back(
-        {offset, static_cast<std::size_t>(before - line_feeds_.begin()) + 1, std::move(what)});
-  }
-  std::vector<Finding> take() {
-    std::stable_sort(findings_.begin(), findings_.end(),
-                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
-    return std::move(findings_);
-  }
-
- private:
-  std::vector<std::size_t> line_feeds_;
-  std::vector<Finding> findings_;
-};
-
 std::string quoted(std::string_view text) {
   std::string out(1, '"');
   out += shown_text(text);
@@ -81,46 +60,235 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-// Where the field is in the run: the reference impedance or a field of a record.
-std::string place_of(std::size_t index) {
-  if (index == 0) return "reference impedance";
-  const std::size_t record = (index - 1) / kRecordFields + 1;
-  return "record " + std::to_string(record) + " " +
-         field_name(static_cast<unsigned>((index - 1) % kRecordFields));
+// The start of a long text, for a message.
+std::string quoted_start(std::string_view text) {
+  constexpr std::size_t kShown = 16;
+  if (text.size() <= kShown) return quoted(text);
+  return quoted(text.substr(0, kShown)) + "\u2026";
 }
 
-void check_field(std::string_view bytes, const ReadField& f, std::size_t index, Report& report) {
-  const std::string place = place_of(index);
-  // A line feed alone does not end a line for kelvor: the field goes on.
-  const std::size_t lf = f.text.find('\n');
-  if (lf != std::string::npos) {
-    std::size_t at = f.offset;
-    while (at < f.next && !(bytes[at] == '\n' && (at == 0 || bytes[at - 1] != '\r'))) ++at;
-    std::string what = "line end is LF only: " + quoted(f.text);
-    what += f.error == 0 ? " reads as " + number_text(f.value) : " cannot be read";
-    report.add(at, what + " (" + place + ")");
+// The reading of one file: its fields and records as the reader gives them,
+// their bytes as the watch measured them, and the findings of each record
+// handed on in the order of their offsets once the record is done.
+class Checker {
+ public:
+  Checker(GamReader& reader, FieldBytesWatch& watch, const FindingSink& found)
+      : reader_(reader), watch_(watch), found_(found) {}
+
+  void run() {
+    FieldRead z0;
+    FieldBytes z0_bytes;
+    const bool has_reference = reader_.reference(z0);
+    if (watch_.take(z0_bytes)) check_field(z0, z0_bytes, "reference impedance");
+    if (has_reference) check_reference(z0, z0_bytes);
+    flush();
+    GamRecord record;
+    FieldBytes bytes[kRecordFields];
+    bool more = has_reference;
+    while (more) {
+      more = reader_.next(record);
+      for (unsigned k = 0; k < record.fields_read; ++k) {
+        [[maybe_unused]] const bool measured = watch_.take(bytes[k]);
+        assert(measured);
+        check_field(record.fields[k], bytes[k],
+                    "record " + std::to_string(record.number) + " " + field_name(k));
+      }
+      if (more) check_record(record, bytes[0]);
+      flush();
+    }
+    check_end(has_reference, z0, record);
+    flush();
   }
-  if (f.error != 0) {
-    report.add(f.offset, place + " " + quoted(f.text) + ": " + std::string(error_name(f.error)) +
-                             ": the run stops here");
-    return;
+
+ private:
+  void add(std::size_t offset, std::size_t line, Severity severity, std::string what) {
+    pending_.push_back({offset, line, severity, std::move(what)});
   }
-  const NumberShape s = shape_of(f.text, f.value);
-  if (f.text.empty()) {
-    report.add(f.offset, place + " is an empty field: kelvor reads 0");
-  } else if (!s.has_digit) {
-    report.add(f.offset, place + " " + quoted(f.text) + " is no number: kelvor reads 0");
-  } else if (f.text.find('\t') != std::string::npos) {
-    report.add(f.offset, place + " " + quoted(f.text) +
-                             ": a tab does not separate fields: kelvor reads " +
-                             number_text(f.value));
-  } else if (s.trailing) {
-    report.add(f.offset, place + " " + quoted(f.text) + " has trailing text: kelvor reads " +
-                             number_text(f.value));
+  void flush() {
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+    for (const Finding& f : pending_) found_(f);
+    pending_.clear();
   }
-}
+
+  // The place where kelvor's run stops, or a later one it never reaches.
+  std::string stop_words(const char* stopping) {
+    const bool before = run_stopped_;
+    run_stopped_ = true;
+    return before ? ", not reached: the run has ended before" : stopping;
+  }
+
+  void check_field(const FieldRead& f, const FieldBytes& b, const std::string& place) {
+    const auto at_field = [&](std::string what) {
+      add(f.offset, b.line, Severity::kFault, std::move(what));
+    };
+    // A line feed alone does not end a line for kelvor: the field goes on.
+    if (f.text.find('\n') != std::string::npos) {
+      std::string what = "line end is LF only: " + quoted(f.text);
+      what += f.error == 0 ? " reads as " + number_text(f.value) : " cannot be read";
+      add(b.has_bare_line_feed ? b.bare_line_feed : f.offset,
+          b.has_bare_line_feed ? b.bare_line_feed_line : b.line, Severity::kFault,
+          what + " (" + place + ")");
+    }
+    // kelvor keeps the first 255 bytes of a field and never looks further.
+    const bool long_field = b.length > kelvor::FieldText::kWindow;
+    if (long_field) {
+      at_field(place + " " + quoted_start(f.text) + " is " + std::to_string(b.length) +
+               " bytes long: kelvor reads only its first " +
+               std::to_string(kelvor::FieldText::kWindow) +
+               (f.error == 0 ? ", as " + number_text(f.value) : std::string()));
+    }
+    if (f.error != 0) {
+      at_field(place + " " + quoted(long_field ? f.text.substr(0, 16) : f.text) + ": " +
+               std::string(error_name(f.error)) + stop_words(": the run stops here"));
+      return;
+    }
+    if (long_field) return;
+    const NumberShape s = shape_of(f.text);
+    if (f.text.empty()) {
+      at_field(place + " is an empty field: kelvor reads 0");
+    } else if (!s.has_digit) {
+      at_field(place + " " + quoted(f.text) + " is no number: kelvor reads 0");
+    } else if (f.text.find('\t') != std::string::npos) {
+      at_field(place + " " + quoted(f.text) + ": a tab does not separate fields: kelvor reads " +
+               number_text(f.value));
+    } else if (s.trailing) {
+      at_field(place + " " + quoted(f.text) + " has trailing text: kelvor reads " +
+               number_text(f.value));
+    } else if (b.zero_bytes != 0) {
+      at_field(place + " " + quoted(f.text) + " holds " + std::to_string(b.zero_bytes) +
+               (b.zero_bytes == 1 ? " zero byte" : " zero bytes") +
+               ", which kelvor passes over: it reads " + number_text(f.value));
+    }
+  }
+
+  void check_reference(const FieldRead& z0, const FieldBytes& b) {
+    z0_ = z0.value;
+    if (z0_ > 0) return;
+    add(z0.offset, b.line, Severity::kFault,
+        "reference impedance " + number_text(z0_) +
+            (z0_ == 0 ? " is zero: every R and X of the table is 0"
+                      : " is negative: every R and X of the table has its sign turned"));
+  }
+
+  void check_record(const GamRecord& r, const FieldBytes& at) {
+    const FieldRead& freq = r.fields[0];
+    for (const FieldRead& f : r.fields) {
+      if (f.error != 0) return;  // the run stops at the field
+    }
+    const std::string name =
+        "record " + std::to_string(r.number) + " (" + number_text(freq.value) + " MHz)";
+    const auto at_record = [&](Severity severity, std::string what) {
+      add(freq.offset, at.line, severity, std::move(what));
+    };
+    const float m = r.magnitude();
+    const double size = std::fabs(static_cast<double>(m));
+    if (r.error != 0) {
+      std::string what = name + ": " + std::string(error_name(r.error));
+      if (size == 1 && r.error != kelvor::kIllegalFunctionCall)
+        what += " (|\u0393| = 1 at angle 0)";
+      at_record(Severity::kFault,
+                what + stop_words(" ends the run; the records after it are lost"));
+    } else if (z0_ > 0 && r.r < 0) {
+      // A lossless point gives R = 0 but for the rounding to singles, which
+      // can leave a tiny negative; anything beyond that is no passive load.
+      const double bound = lossless_noise_bound(z0_, m, r.angle_radians);
+      const std::string gives = name + " gives R = " + number_text(r.r);
+      if (-static_cast<double>(r.r) <= bound) {
+        at_record(Severity::kNote, gives + ", the rounding noise of a lossless point (|\u0393| = " +
+                                       number_text(m) + ": single precision gives R down to -" +
+                                       number_text(static_cast<float>(bound)) + " here)");
+      } else {
+        at_record(Severity::kFault,
+                  gives + " (|\u0393| = " + number_text(m) + (size > 1 ? " > 1)" : ")"));
+      }
+    }
+    // Neighbouring records whose frequencies become one single make two rows
+    // of the same frequency.
+    if (has_previous_ && freq.value == previous_frequency_) {
+      at_record(Severity::kFault, name + ": frequency " + quoted(freq.text) +
+                                      " is the same single as record " +
+                                      std::to_string(previous_record_) + "'s (duplicate rows)");
+    }
+    has_previous_ = true;
+    previous_frequency_ = freq.value;
+    previous_record_ = r.number;
+  }
+
+  void check_end(bool has_reference, const FieldRead& z0, const GamRecord& last) {
+    const int error = reader_.reading_error();
+    const std::size_t offset = reader_.reading_error_offset();
+    if (error == kelvor::kInputPastEnd) {
+      std::string what;
+      if (!has_reference) {
+        what = "no reference impedance";
+      } else {
+        const unsigned have = last.fields_read;
+        what = "record " + std::to_string(last.number) + " has " + std::to_string(have) +
+               " of its 3 fields";
+        if (have == 1 && last.fields[0].text.empty())
+          what += " (an empty line after the last record)";
+      }
+      add(offset, watch_.line_of(offset), Severity::kFault,
+          what + stop_words(": the table ends with \"Input past end of file\""));
+    } else if (error != 0 && !(!has_reference && z0.error != 0)) {
+      add(offset, watch_.line_of(offset), Severity::kFault,
+          "the reading fails: " + std::string(error_name(error)) +
+              stop_words(": the table ends here"));
+    }
+    flush();
+    // What lies after the end of the data.
+    if (!reader_.read_rest()) {
+      add(watch_.bytes_seen(), watch_.line_of(watch_.bytes_seen()), Severity::kFault,
+          "the rest of the file cannot be read");
+    }
+    if (watch_.has_end_byte() && watch_.bytes_after_end_byte() != 0) {
+      const std::size_t after = watch_.bytes_after_end_byte();
+      const std::string bytes = std::to_string(after) + (after == 1 ? " byte" : " bytes");
+      if (watch_.data_after_end_byte()) {
+        add(watch_.end_byte(), watch_.end_byte_line(), Severity::kFault,
+            "byte 1A ends the data: the " + bytes + " after it are never read");
+      } else {
+        add(watch_.end_byte(), watch_.end_byte_line(), Severity::kNote,
+            "byte 1A ends the data: the " + bytes +
+                " after it, blanks and line ends only, are never read");
+      }
+    }
+  }
+
+  GamReader& reader_;
+  FieldBytesWatch& watch_;
+  const FindingSink& found_;
+  std::vector<Finding> pending_;  // of the record being checked
+  bool run_stopped_ = false;
+  float z0_ = 0;
+  bool has_previous_ = false;
+  float previous_frequency_ = 0;
+  std::size_t previous_record_ = 0;
+};
 
 }  // namespace
+
+bool check_file(const std::string& path, const FindingSink& found, std::string& reason) {
+  const auto watch = std::make_unique<FieldBytesWatch>();
+  GamReader reader;
+  if (!reader.open(path, reason, false, watch.get())) return false;
+  Checker(reader, *watch, found).run();
+  return true;
+}
+
+void check_bytes(std::string_view bytes, const FindingSink& found) {
+  const auto watch = std::make_unique<FieldBytesWatch>();
+  GamReader reader;
+  reader.open_bytes(bytes, false, watch.get());
+  Checker(reader, *watch, found).run();
+}
+
+std::vector<Finding> check_gam(std::string_view bytes) {
+  std::vector<Finding> all;
+  check_bytes(bytes, [&](const Finding& f) { all.push_back(f); });
+  return all;
+}
 
 std::string shown_text(std::string_view text) {
   std::string out;
@@ -141,73 +309,8 @@ std::string shown_text(std::string_view text) {
 }
 
 std::string number_text(float value) {
-  const kelvor::NumberText text = kelvor::format_single(value);
-  std::string_view t = text.view();
-  if (!t.empty() && t[0] == ' ') t.remove_prefix(1);
-  return std::string(t);
-}
-
-std::vector<Finding> findings_of(std::string_view bytes, const GamRead& read) {
-  Report report(bytes);
-  for (std::size_t i = 0; i < read.fields.size(); ++i)
-    check_field(bytes, read.fields[i], i, report);
-
-  // The end of the reading.
-  if (read.error == kelvor::kInputPastEnd) {
-    const std::size_t have = read.fields.empty() ? 0 : (read.fields.size() - 1) % kRecordFields;
-    std::string what;
-    if (read.fields.empty()) {
-      what = "no reference impedance";
-    } else {
-      what = "record " + std::to_string(read.complete_records() + 1) + " has " +
-             std::to_string(have) + " of its 3 fields";
-      if (have == 1 && read.fields.back().text.empty())
-        what += " (an empty line after the last record)";
-    }
-    report.add(read.error_offset, what + ": the table ends with \"Input past end of file\"");
-  }
-
-  // The records: those that end the run, those of no physical meaning, and
-  // frequencies that become the same single.
-  if (read.has_reference()) {
-    const float z0 = read.reference();
-    bool stopped = false;
-    std::unordered_map<std::uint32_t, std::size_t> first_of_frequency;
-    for (std::size_t i = 0; i < read.complete_records(); ++i) {
-      const ReadField& freq = read.field(i, 0);
-      const float m = read.field(i, 1).value;
-      const std::string record =
-          "record " + std::to_string(i + 1) + " (" + number_text(freq.value) + " MHz)";
-      const Converted c = convert_record(z0, m, read.field(i, 2).value);
-      if (c.error != 0) {
-        std::string what = record + ": " + std::string(error_name(c.error));
-        if (std::fabs(m) == 1 && c.error != kelvor::kIllegalFunctionCall)
-          what += " (|\u0393| = 1 at angle 0)";
-        what += stopped ? ", not reached: the run has ended before"
-                        : " ends the run; the records after it are lost";
-        stopped = true;
-        report.add(freq.offset, what);
-      } else if (c.r < 0 || std::fabs(m) > 1) {
-        report.add(freq.offset, record + " gives R = " + number_text(c.r) + " (|\u0393| = " +
-                                    number_text(m) + (std::fabs(m) > 1 ? " > 1)" : ")"));
-      }
-      const std::uint32_t bits = std::bit_cast<std::uint32_t>(freq.value == 0 ? 0.0f : freq.value);
-      const auto [it, added] = first_of_frequency.emplace(bits, i + 1);
-      if (!added) {
-        report.add(freq.offset, record + ": frequency " + quoted(freq.text) +
-                                    " is the same single as record " + std::to_string(it->second) +
-                                    "'s (duplicate rows)");
-      }
-    }
-  }
-
-  // A 1A hex byte ends the data for good: whatever follows it is never read.
-  const std::size_t eof = bytes.find(kEndOfFileByte);
-  if (eof != std::string_view::npos && eof + 1 < bytes.size()) {
-    report.add(eof, "byte 1A ends the data: the " + std::to_string(bytes.size() - eof - 1) +
-                        " bytes after it are never read");
-  }
-  return report.take();
+  char text[kelvor::kNumberFieldBytes];
+  return std::string(text, kelvor::put_number_field(value, text));
 }
 
 }  // namespace gamtool

@@ -3,8 +3,9 @@
 namespace gamtool {
 
 std::span<const Command* const> all_commands() {
-  static const Command* const kCommands[] = {&kCheckCommand, &kTableCommand, &kToS1pCommand,
-                                             &kFromS1pCommand, &kPlotCommand};
+  static const Command* const kCommands[] = {&kCheckCommand,   &kTableCommand, &kToS1pCommand,
+                                             &kFromS1pCommand, &kPlotCommand,  &kExportCommand,
+                                             &kSummaryCommand};
   return kCommands;
 }
 

@@ -14,6 +14,8 @@ extern const Command kTableCommand;
 extern const Command kToS1pCommand;
 extern const Command kFromS1pCommand;
 extern const Command kPlotCommand;
+extern const Command kExportCommand;
+extern const Command kSummaryCommand;
 
 std::span<const Command* const> all_commands();
 

@@ -44,6 +44,7 @@ struct Computed {
 
 struct GamReader::State {
   InputOf input;
+  ReadingWatch* watch = nullptr;
   std::unique_ptr<kelvor::RecordReader> records;
   kelvor::FieldText text;
   float z0 = 0;
@@ -68,6 +69,7 @@ struct GamReader::State {
     void field(unsigned k, std::string_view text, std::uint64_t start) {
       FieldRead& f = record.fields[k];
       take_field(f, text, start, state.input.channel().offset());
+      if (state.watch != nullptr) state.watch->field_read(f.offset, f.next);
       record.fields_read = k + 1;
       // The run stops at the first field whose scan fails, before it reads another.
       if (f.error != 0 && record.error == 0) {
@@ -81,16 +83,19 @@ struct GamReader::State {
 GamReader::GamReader() : state_(std::make_unique<State>()) {}
 GamReader::~GamReader() = default;
 
-bool GamReader::open(const std::string& path, std::string& reason, bool crlf_fix) {
+bool GamReader::open(const std::string& path, std::string& reason, bool crlf_fix,
+                     ReadingWatch* watch) {
   state_ = std::make_unique<State>();
-  if (!state_->input.open(path, reason, crlf_fix)) return false;
+  state_->watch = watch;
+  if (!state_->input.open(path, reason, crlf_fix, watch)) return false;
   state_->records = std::make_unique<kelvor::RecordReader>(state_->input.channel(), nullptr);
   return true;
 }
 
-void GamReader::open_bytes(std::string_view bytes, bool crlf_fix) {
+void GamReader::open_bytes(std::string_view bytes, bool crlf_fix, ReadingWatch* watch) {
   state_ = std::make_unique<State>();
-  state_->input.open_bytes(bytes, crlf_fix);
+  state_->watch = watch;
+  state_->input.open_bytes(bytes, crlf_fix, watch);
   state_->records = std::make_unique<kelvor::RecordReader>(state_->input.channel(), nullptr);
 }
 
@@ -112,6 +117,7 @@ bool GamReader::reference(FieldRead& z0) {
     return false;
   }
   take_field(z0, s.text.view(), start, channel.offset());
+  if (s.watch != nullptr) s.watch->field_read(z0.offset, z0.next);
   if (z0.error != 0) {
     s.ended = true;
     s.reading_error = z0.error;
@@ -172,6 +178,13 @@ const RunStop& GamReader::stop() const { return state_->stop; }
 int GamReader::reading_error() const { return state_->reading_error; }
 std::size_t GamReader::reading_error_offset() const { return state_->reading_error_offset; }
 std::size_t GamReader::line_feeds_fixed() const { return state_->input.line_feeds_fixed(); }
+
+bool GamReader::can_read_again() const { return state_->input.can_read_again(); }
+
+bool GamReader::read_rest() {
+  assert(state_->watch != nullptr && state_->ended);
+  return state_->input.read_rest();
+}
 
 std::string_view error_name(int error) { return kelvor::error_message(error); }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "gamtool/byte_sources.h"
 #include "textio/record_reader.h"
 
 namespace gamtool {
@@ -59,6 +60,20 @@ struct RunStop {
   std::size_t offset = 0;  // where the failing field starts, or where a missing one would
 };
 
+// Sees the reading as it goes: the input's bytes as the channel reads them (a
+// block or two ahead of the fields), and each field as soon as it is read,
+// while its end is still among the last bytes read.  For a report that tells
+// where things are in the bytes without keeping them.
+class ReadingWatch : public ByteWatch {
+ public:
+  // A field whose text starts at start (after the blanks before it); the
+  // reading goes on at next, after its delimiter.
+  virtual void field_read(std::size_t start, std::size_t next) = 0;
+
+ protected:
+  ~ReadingWatch() = default;
+};
+
 class GamReader {
  public:
   GamReader();
@@ -68,18 +83,19 @@ class GamReader {
 
   // Opens a file by its path ("-" is standard input); false with the
   // system's reason.  crlf_fix reads line feeds that follow no carriage
-  // return as CR LF.
-  bool open(const std::string& path, std::string& reason, bool crlf_fix = false);
+  // return as CR LF.  A watch, where given, sees the reading.
+  bool open(const std::string& path, std::string& reason, bool crlf_fix = false,
+            ReadingWatch* watch = nullptr);
   // Reads bytes held in memory, as a file of them would be read.
-  void open_bytes(std::string_view bytes, bool crlf_fix = false);
+  void open_bytes(std::string_view bytes, bool crlf_fix = false, ReadingWatch* watch = nullptr);
 
   // The reference impedance, read first: false where its reading fails (the
   // stop says why).  requires open
   bool reference(FieldRead& z0);
   // The next record: false at the end of the data, or where the reading
   // itself fails (Input past end of file, a failed read): the stop says
-  // which, and the record holds the fields read before.  A record whose scan or computation fails is given, with its
-  // error, and so are those after it.  requires reference() was true
+  // which, and the record holds the fields read before.  A record whose scan or computation fails
+  // is given, with its error, and so are those after it.  requires reference() was true
   bool next(GamRecord& record);
   // Where kelvor's run stops; final once reference() or next() is false.
   const RunStop& stop() const;
@@ -88,8 +104,14 @@ class GamReader {
   // the data; and where the failing field starts, or where a missing one would.
   int reading_error() const;
   std::size_t reading_error_offset() const;
+  // A regular file or bytes in memory, which a second reading reads again.
+  bool can_read_again() const;
   // LF-only line ends read as CR LF so far (with crlf_fix).
   std::size_t line_feeds_fixed() const;
+  // Once the reading has ended, reads the bytes after it to the end of the
+  // input, which the run never reads, for the watch to see: false where a
+  // read fails.  requires opened with a watch
+  bool read_rest();
 
  private:
   struct State;

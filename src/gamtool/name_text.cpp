@@ -1,5 +1,7 @@
 #include "gamtool/name_text.h"
 
+#include "textio/console_output.h"
+
 namespace gamtool {
 
 namespace {
@@ -54,6 +56,29 @@ std::string name_text(std::string_view name) {
     }
     out.append(name.substr(0, length));
     name.remove_prefix(length);
+  }
+  return out;
+}
+
+std::size_t utf8_character_length(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  char32_t code = 0;
+  const std::size_t length = sequence_at(bytes, code);
+  return length == 0 || is_control(code) ? 0 : length;
+}
+
+std::string screen_name_text(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t length = utf8_character_length(name.substr(i));
+    if (length != 0) {
+      out.append(name.substr(i, length));
+      i += length;
+    } else {
+      out.append(kelvor::screen_glyph(static_cast<unsigned char>(name[i])));
+      ++i;
+    }
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "textio/console_output.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -99,17 +100,22 @@ void render_screen_text(std::string_view text, unsigned width, unsigned& column,
       default: break;
     }
     wrap();
-    if (c < 32) {
-      out += kGlyphs[c];
-    } else if (c == 0x7F) {
-      out += "\u2302";  // a terminal shows DEL as nothing: its glyph keeps one cell
-    } else if (c >= 0x80) {
-      out += kHighGlyphs[c - 0x80];
-    } else {
-      out += static_cast<char>(c);
-    }
+    out += screen_glyph(c);
     ++column;
   }
+}
+
+std::string_view screen_glyph(unsigned char byte) {
+  // The printable bytes stand for themselves, each in a string of its own.
+  static constexpr auto kPrintable = [] {
+    std::array<char, 2 * 128> table{};
+    for (int c = 0; c < 128; ++c) table[2 * c] = static_cast<char>(c);
+    return table;
+  }();
+  if (byte < 32) return kGlyphs[byte];
+  if (byte == 0x7F) return "\u2302";  // a terminal shows DEL as nothing: its glyph keeps one cell
+  if (byte >= 0x80) return kHighGlyphs[byte - 0x80];
+  return {&kPrintable[2 * byte], 1};
 }
 
 void init_console_output() {

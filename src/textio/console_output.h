@@ -47,4 +47,9 @@ EchoLayout echo_layout();
 void render_screen_text(std::string_view text, unsigned width, unsigned& column, std::string& out,
                         bool terminal_wraps = true);
 
+// The UTF-8 of the one cell the screen shows for a byte of a text: the
+// control bytes, DEL and the bytes from 128 up as their code page 437
+// glyphs, every other byte as itself.  Pure.
+std::string_view screen_glyph(unsigned char byte);
+
 }  // namespace kelvor

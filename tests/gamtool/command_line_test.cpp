@@ -68,7 +68,7 @@ TEST_F(CommandLine, OptionsHelpAndUsageErrors) {
       {{"table", "--help", "-x"}, 0, table_help, ""},
       {{"table", "-x", "-j", "many", "--help"}, 0, table_help, ""},
       {{"table", "-o", "", "-h"}, 0, table_help, ""},
-      {{"check", "nosuch.gam", "--help"}, 0, "usage: gamtool check FILE...", ""},
+      {{"check", "nosuch.gam", "--help"}, 0, "usage: gamtool check [-v] FILE...", ""},
       {{"help", "table"}, 0, table_help, ""},
       {{"--help"}, 0, "usage: gamtool COMMAND", ""},
       {{"-h", "--frobnicate"}, 0, "usage: gamtool COMMAND", ""},
@@ -113,11 +113,15 @@ TEST_F(CommandLine, OptionsHelpAndUsageErrors) {
        "",
        "gamtool: -j wants a number from 1 to 1024, not '+3'\n" + try_line("table")},
       {{"table"}, 2, "", "gamtool: table wants at least one file\n" + try_line("table")},
-      {{"plot", "a.gam", "lf.gam"}, 2, "", "gamtool: plot wants one file\n" + try_line("plot")},
+      {{"plot", "a.gam", "a.gam", "a.gam", "a.gam", "a.gam", "a.gam", "a.gam", "a.gam", "a.gam"},
+       2,
+       "",
+       "gamtool: plot draws at most 8 files in one picture\n" + try_line("plot")},
       {{},
        2,
        "",
-       "gamtool: a command is needed: check, table, to-s1p, from-s1p or plot\n" + try_line("")},
+       "gamtool: a command is needed: check, table, to-s1p, from-s1p, plot, export or summary\n" +
+           try_line("")},
       {{"frobnicate"}, 2, "", "gamtool: unknown command 'frobnicate'\n" + try_line("")},
       {{"--frobnicate", "table"}, 2, "", "gamtool: unknown option '--frobnicate'\n" + try_line("")},
       {{"help", "frobnicate"}, 2, "", "gamtool: unknown command 'frobnicate'\n" + try_line("")},
@@ -190,6 +194,10 @@ TEST_F(CommandLine, StandardOutputThatTakesNothing) {
       {{"to-s1p", "-o", "-", "a.gam"}, 1, no_room},
       {{"from-s1p", "-o", "-", "one.s1p"}, 1, no_room},
       {{"table", "-o", "/dev/full", "a.gam"}, 1, "gamtool: /dev/full: No space left on device\n"},
+      {{"export", "a.gam"}, 1, no_room},
+      {{"export", "-o", "/dev/full", "a.gam"}, 1, "gamtool: /dev/full: No space left on device\n"},
+      {{"summary", "a.gam"}, 2, no_room},
+      {{"summary", "-f", "json", "a.gam"}, 2, no_room},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -218,6 +226,7 @@ TEST_F(CommandLine, AFullDiskReplacesNothing) {
       {{"to-s1p", "-o", "disk/big.s1p", "big.gam"}, "disk/big.s1p"},
       {{"plot", "-o", "disk/big.svg", "big.gam"}, "disk/big.svg"},
       {{"plot", "-o", "disk/big.png", "big.gam"}, "disk/big.png"},
+      {{"export", "-o", "disk/big.csv", "big.gam"}, "disk/big.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
@@ -302,6 +311,9 @@ TEST_F(CommandLine, OutOfMemoryFailsTheFileNotTheRun) {
       {{"check", "a.gam", "lf.gam", "a.gam"}, {}},
       {{"to-s1p", "-o", "out.s1p", "a.gam"}, {{"out.s1p", "a.gam"}}},
       {{"from-s1p", "-o", "out.GAM", "one.s1p"}, {{"out.GAM", "one.s1p"}}},
+      {{"export", "-f", "json", "--exact", "-o", "out.json", "a.gam"}, {{"out.json", "a.gam"}}},
+      {{"export", "a.gam", "lf.gam", "a.gam"}, {}},
+      {{"summary", "a.gam", "lf.gam", "a.gam"}, {}},
   };
   const std::string old = "the old content\n";
   for (const Case& c : cases) {

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,38 @@ inline void use_arithmetic_of_the_run() {
   kelvor::set_arithmetic_kind(std::getenv("KELVOR_TEST_NO87") != nullptr
                                   ? kelvor::ArithmeticKind::kSoftware
                                   : kelvor::ArithmeticKind::kCoprocessor);
+}
+
+// A random .GAM file, the file-th of a series: records of numbers of chance
+// lengths (|G| = 1 and angle 0 among them), and records of chance pieces: the
+// separators and bytes that change a reading, every third file a byte 1A, a
+// carriage return alone or trailing text among them too.
+inline std::string random_gam_file(std::mt19937& random, int file) {
+  const char* const pieces[] = {"0",    "1",  "2",  "5",  "9",    ".",  "-",    "+",    "E",
+                                "e-",   "D2", "%",  "&H", "!",    " ",  ",",    "\r\n", "\r\n",
+                                "\r\n", "\n", "\t", "x",  "\x1A", "\r", "12abc"};
+  const std::size_t n_pieces = sizeof pieces / sizeof pieces[0];
+  std::string input = "50\r\n";
+  const int records = std::uniform_int_distribution<int>(0, 40)(random);
+  for (int r = 0; r < records; ++r) {
+    if (random() % 4 == 0) {
+      // A record of chance pieces.
+      for (int k = std::uniform_int_distribution<int>(1, 12)(random); k > 0; --k) {
+        input += pieces[random() % (file % 3 == 0 ? n_pieces : n_pieces - 3)];
+      }
+      continue;
+    }
+    const double f = std::uniform_real_distribution<double>(0.1, 3000)(random);
+    const double m =
+        random() % 20 == 0 ? 1.0 : std::uniform_real_distribution<double>(0, 1.2)(random);
+    const double a =
+        random() % 20 == 0 ? 0.0 : std::uniform_real_distribution<double>(-400, 400)(random);
+    char line[96];
+    std::snprintf(line, sizeof line, "%.*g,%.*g,%.*g\r\n", static_cast<int>(random() % 12 + 1), f,
+                  static_cast<int>(random() % 10 + 1), m, static_cast<int>(random() % 10 + 1), a);
+    input += line;
+  }
+  return input;
 }
 
 // kelvor's table for the bytes of IN.GAM, and its report on standard output.

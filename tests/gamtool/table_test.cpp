@@ -9,7 +9,6 @@
 #include "e2e/run_kelvor.h"
 #include "errors/run_error.h"
 #include "gamtool/check.h"
-#include "gamtool/gam_reading.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/support.h"
 
@@ -32,13 +31,8 @@ void expect_same_as_kelvor(const std::string& input) {
     EXPECT_NE(k.out.find(kelvor::test::report(std::string(error_name(t.error)))), std::string::npos)
         << k.out;
   }
-  // The reading with offsets foresees the same end.
-  const RunStop stop = predicted_stop(read_gam(input));
-  EXPECT_EQ(stop.error, t.error);
-  EXPECT_EQ(stop.record, t.record);
   std::size_t lines = 0;
   for (std::size_t p = 0; (p = t.bytes.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
-  EXPECT_EQ(stop.lines + 2, lines);
   // The reader of one record at a time stops there too, and its records in the table are the
   // table's lines.
   GamReader reader;
@@ -51,8 +45,8 @@ void expect_same_as_kelvor(const std::string& input) {
   }
   EXPECT_EQ(reader.stop().error, t.error);
   EXPECT_EQ(reader.stop().record, t.record);
-  EXPECT_EQ(reader.stop().lines, stop.lines);
-  EXPECT_EQ(in_table, stop.lines);
+  EXPECT_EQ(reader.stop().lines + 2, lines);
+  EXPECT_EQ(in_table, reader.stop().lines);
   // check names the error that stops the run.
   if (t.error != 0) {
     bool named = false;
@@ -117,33 +111,7 @@ TEST_F(TableTest, LongFieldsAndRecordsAcrossBlocks) {
 // Random files of numbers, separators and the bytes that change their reading.
 TEST_F(TableTest, RandomFiles) {
   std::mt19937 random(20240611);
-  const char* const pieces[] = {"0",    "1",  "2",  "5",  "9",    ".",  "-",    "+",    "E",
-                                "e-",   "D2", "%",  "&H", "!",    " ",  ",",    "\r\n", "\r\n",
-                                "\r\n", "\n", "\t", "x",  "\x1A", "\r", "12abc"};
-  const std::size_t n_pieces = sizeof pieces / sizeof pieces[0];
-  for (int file = 0; file < 150; ++file) {
-    std::string input = "50\r\n";
-    const int records = std::uniform_int_distribution<int>(0, 40)(random);
-    for (int r = 0; r < records; ++r) {
-      if (random() % 4 == 0) {
-        // A record of chance pieces.
-        for (int k = std::uniform_int_distribution<int>(1, 12)(random); k > 0; --k) {
-          input += pieces[random() % (file % 3 == 0 ? n_pieces : n_pieces - 3)];
-        }
-        continue;
-      }
-      const double f = std::uniform_real_distribution<double>(0.1, 3000)(random);
-      const double m =
-          random() % 20 == 0 ? 1.0 : std::uniform_real_distribution<double>(0, 1.2)(random);
-      const double a =
-          random() % 20 == 0 ? 0.0 : std::uniform_real_distribution<double>(-400, 400)(random);
-      char line[96];
-      std::snprintf(line, sizeof line, "%.*g,%.*g,%.*g\r\n", static_cast<int>(random() % 12 + 1), f,
-                    static_cast<int>(random() % 10 + 1), m, static_cast<int>(random() % 10 + 1), a);
-      input += line;
-    }
-    expect_same_as_kelvor(input);
-  }
+  for (int file = 0; file < 150; ++file) expect_same_as_kelvor(random_gam_file(random, file));
 }
 
 // The command: files anywhere, any name, the report of a stopped run.

@@ -1,0 +1,41 @@
+// What an engineer reads off a reflection coefficient G = m at an angle in
+// degrees, worked out in doubles: return loss, VSWR, mismatch loss and the
+// Q of the impedance it gives; each a value, infinite, or undefined at the
+// point.  Pure.
+#pragma once
+
+namespace gamtool {
+
+struct Figure {
+  enum class Kind : unsigned char { kValue, kInfinite, kUndefined };
+  Kind kind = Kind::kUndefined;
+  double value = 0;  // where kind is kValue
+
+  // A zero is +0: no figure is written "-0".
+  static Figure of(double value) { return {Kind::kValue, value == 0 ? 0.0 : value}; }
+  static Figure infinite() { return {Kind::kInfinite, 0}; }
+  static Figure undefined() { return {}; }
+  bool operator==(const Figure&) const = default;
+};
+
+struct ReflectionFigures {
+  Figure return_loss_db;    // -20 log10 |G|: infinite at |G| = 0
+  Figure vswr;              // (1 + |G|) / (1 - |G|): infinite at |G| = 1, undefined above
+  Figure mismatch_loss_db;  // -10 log10 (1 - |G|^2): infinite at |G| = 1, undefined above
+  // |X| / R = 2 |G| |sin a| / (1 - |G|^2), the reference impedance cancelled:
+  // infinite at |G| = 1 (R = 0) but where sin a = 0 (Z = 0, 0 / 0: undefined),
+  // undefined above (R < 0).
+  Figure q;
+};
+
+ReflectionFigures reflection_figures(float magnitude, float degrees);
+
+// The sine and the cosine of an angle in degrees, the angle first reduced
+// exactly to within 45 degrees of a multiple of 90: exact at the multiples
+// of 90 (sin 180 degrees is 0, not the sine of the double nearest to pi).
+struct DegreeSineCosine {
+  double sine, cosine;
+};
+DegreeSineCosine sine_cosine_degrees(double degrees);
+
+}  // namespace gamtool
