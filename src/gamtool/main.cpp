@@ -14,6 +14,8 @@
 // fontconfig keeps its font cache for the life of the process, which cairo
 // asks it for when it draws text: not a leak of ours, nor one to tell of on
 // standard error, where gamtool's own messages go.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_options();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
