@@ -1,7 +1,7 @@
 // The floor of kelvor on one thread: its reads and writes alone, with no work between them.  It
 // reads INPUT in blocks of 512 bytes, as the input channel does, and writes BLOCKS blocks of 512
-// bytes to the new file OUTPUT, each as soon as the table would have grown by that much, so that the
-// reads and the writes come in the order and the sizes of a run of kelvor on one thread.
+// bytes to the new file OUTPUT, each as soon as the table would have grown by that much, so that
+// the reads and the writes come in the order and the sizes of a run of kelvor on one thread.
 //
 //   kelvor_io_floor INPUT OUTPUT BLOCKS
 #include <fcntl.h>

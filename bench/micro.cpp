@@ -209,8 +209,7 @@ struct MemoryChannel {
   MemorySource source;
   std::unique_ptr<Channel> channel;
   explicit MemoryChannel(const std::string& text)
-      : source(text),
-        channel(Channel::on_source(source, static_cast<std::uint16_t>(text.size()))) {
+      : source(text), channel(Channel::on_source(source, static_cast<std::uint16_t>(text.size()))) {
     channel->take_block();
   }
 };

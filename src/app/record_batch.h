@@ -38,8 +38,8 @@ struct RecordBatch {
   // as read_plain_record gives them: the stretch is copied at once.
   void add_record(const std::string_view (&fields)[kRecordFields]) {
     const char* const from = fields[0].data();
-    const std::size_t size =
-        static_cast<std::size_t>(fields[kRecordFields - 1].data() - from) + fields[kRecordFields - 1].size();
+    const std::size_t size = static_cast<std::size_t>(fields[kRecordFields - 1].data() - from) +
+                             fields[kRecordFields - 1].size();
     std::memcpy(bytes_ + text_used_, from, size);
     std::memset(bytes_ + text_used_ + size, 0, kTextReadSlack);
     for (unsigned k = 0; k < kRecordFields; ++k) {

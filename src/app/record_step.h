@@ -35,8 +35,7 @@ struct RunTableLines {
 };
 
 // One record of the run's table.
-[[gnu::always_inline]] inline void convert_record(float z0,
-                                                  const float (&values)[kRecordFields]) {
+[[gnu::always_inline]] inline void convert_record(float z0, const float (&values)[kRecordFields]) {
   RunTableLines lines;
   convert_values(z0, values, lines);
 }

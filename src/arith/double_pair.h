@@ -27,9 +27,9 @@ constexpr Double2 split(double a) {  // hi has 26 bits at most, lo the rest
 // a b exactly, a and b given with their halves.
 inline Double2 two_product(double a, Double2 a_halves, double b, Double2 b_halves) {
   const double p = a * b;
-  return {p, ((a_halves.hi * b_halves.hi - p) + a_halves.hi * b_halves.lo +
-              a_halves.lo * b_halves.hi) +
-                 a_halves.lo * b_halves.lo};
+  return {
+      p, ((a_halves.hi * b_halves.hi - p) + a_halves.hi * b_halves.lo + a_halves.lo * b_halves.hi) +
+             a_halves.lo * b_halves.lo};
 }
 
 }  // namespace kelvor

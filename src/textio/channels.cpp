@@ -139,7 +139,8 @@ const platform::IoResult* Channel::read_next_block_early() {
   if (next_block_waits_) return &next_block_read_;
   if (!next_block_) {
     // Made once, and without it the program reads as before.
-    const std::size_t room = buffer_size_ + kChannelBufferSlack + kJoinedBytes + kChannelBufferSlack;
+    const std::size_t room =
+        buffer_size_ + kChannelBufferSlack + kJoinedBytes + kChannelBufferSlack;
     next_block_.reset(new (std::nothrow) unsigned char[room]());
     if (!next_block_) return nullptr;
   }
@@ -492,8 +493,7 @@ void close_all_channels() {
 // ---- Writing behind
 
 WriteBehindScope::WriteBehindScope(Channel& output) : number_(output.number_), channel_(&output) {
-  if (output.mode_ != kOutputMode || output.kind_ != ChannelKind::kDiskFile ||
-      output.write_behind_)
+  if (output.mode_ != kOutputMode || output.kind_ != ChannelKind::kDiskFile || output.write_behind_)
     return;
   try {
     output.write_behind_ =
@@ -508,8 +508,7 @@ WriteBehindScope::~WriteBehindScope() {
   if (channel == nullptr || !channel->write_behind_) return;
   const platform::WriteBehind::Outcome o = channel->write_behind_->settle();
   channel->write_behind_.reset();
-  if (o.result.condition != platform::Condition::kOk || o.result.count != o.size)
-    channel->remove();
+  if (o.result.condition != platform::Condition::kOk || o.result.count != o.size) channel->remove();
 }
 
 // The channel while it is open: a failed write closes it.
@@ -517,7 +516,9 @@ Channel* WriteBehindScope::live_channel() const {
   return g_table[number_].get() == channel_ ? channel_ : nullptr;
 }
 
-void WriteBehindScope::write_lines(std::string_view lines) { find_channel(number_).write_lines(lines); }
+void WriteBehindScope::write_lines(std::string_view lines) {
+  find_channel(number_).write_lines(lines);
+}
 
 void WriteBehindScope::settle() {
   Channel* channel = live_channel();

@@ -117,9 +117,7 @@ class Channel {
   }
   // An input channel on a regular file: its blocks are read with nobody able
   // to see when.
-  bool reads_regular_file() const {
-    return kind_ == ChannelKind::kDiskFile && mode_ == kInputMode;
-  }
+  bool reads_regular_file() const { return kind_ == ChannelKind::kDiskFile && mode_ == kInputMode; }
   // An output file channel that is no character device: its bytes go out as
   // they are, by whole buffers.
   bool writes_plain_file() const {
@@ -160,9 +158,7 @@ class Channel {
   std::size_t early_bytes() const { return next_block_waits_ ? next_block_read_.count : 0; }
   // Where the record joined across two blocks goes (kJoinedBytes, then
   // kChannelBufferSlack zero bytes), once read_next_block_early gave a block.
-  unsigned char* joined_room() {
-    return next_block_.get() + buffer_size_ + kChannelBufferSlack;
-  }
+  unsigned char* joined_room() { return next_block_.get() + buffer_size_ + kChannelBufferSlack; }
   // The offset in the input of the next byte the channel delivers.
   std::uint64_t offset() const { return taken_ - fill_ + position_; }
   // The bytes of the input that the channel has yet to take in, as far as
@@ -241,9 +237,9 @@ class Channel {
   int handle_ = -1;
   ByteSource* source_ = nullptr;  // an input on no file: where its blocks come from
   std::uint16_t buffer_size_ = 512;
-  std::uint16_t fill_ = 0;      // input: the bytes of the block taken in
-  std::uint16_t position_ = 0;  // input: the next byte; output: the bytes waiting
-  std::uint64_t taken_ = 0;     // input: the bytes of every block taken in
+  std::uint16_t fill_ = 0;                   // input: the bytes of the block taken in
+  std::uint16_t position_ = 0;               // input: the next byte; output: the bytes waiting
+  std::uint64_t taken_ = 0;                  // input: the bytes of every block taken in
   std::unique_ptr<unsigned char[]> buffer_;  // buffer_size_ bytes, then kChannelBufferSlack
   std::string full_path_;
   std::uint64_t file_device_ = 0, file_inode_ = 0;

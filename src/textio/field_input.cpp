@@ -486,7 +486,8 @@ template <std::size_t kExtent>
   if (!channel.is_file() || channel.exhausted()) return false;
   // The end test: a byte waits, and it is not the end-of-file byte.
   std::size_t i = channel.position();
-  if (i >= channel.fill()) return i == channel.fill() && read_record_from_next_block(channel, fields);
+  if (i >= channel.fill())
+    return i == channel.fill() && read_record_from_next_block(channel, fields);
   if (channel.bytes()[i] == kEndOfFileByte && !channel.is_char_device()) return false;
   if (plain_fields_from(buffer_bytes(channel), i, fields) != fields.size())
     return read_joined_record(channel, fields);

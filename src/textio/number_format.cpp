@@ -208,8 +208,8 @@ template <auto kNormal, auto kSpecial>
 
 namespace {
 
-// The pieces of the text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ; `bits`
-// gives the sign.
+// The pieces of the text of a value |v| = m * 2^q with 2^23 <= m < 2^24, kMinQ <= q <= kMaxQ;
+// `bits` gives the sign.
 [[gnu::always_inline]] inline NumberPieces normal_pieces(std::uint32_t bits, std::uint32_t m,
                                                          int q) {
   const Digits digits = digits_of(m, q);
@@ -243,8 +243,8 @@ namespace {
 [[gnu::noinline, gnu::cold]] NumberPieces special_pieces(std::uint32_t bits) {
   const std::uint32_t fraction = bits & 0x7fffff;
   if ((bits >> 23 & 0xff) == 0xff) {
-    if (fraction != 0) return {0x4e614e, 0, 0, 3, 0};                           // "NaN"
-    return {0x666e49, 0, bits >> 31, 3, 0};  // "Inf", "-Inf"
+    if (fraction != 0) return {0x4e614e, 0, 0, 3, 0};  // "NaN"
+    return {0x666e49, 0, bits >> 31, 3, 0};            // "Inf", "-Inf"
   }
   if (fraction == 0) return {'0', 0, 0, 1, 0};
   const int shift = std::countl_zero(fraction) - 8;

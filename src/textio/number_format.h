@@ -30,10 +30,10 @@ struct NumberText {
 // its point, at most 8 bytes), and after it the exponent text "E+xx" where the number has one.
 // The number text puts a sign character in front of them; a record's field takes them as they are.
 struct NumberPieces {
-  std::uint64_t number;  // byte i of the number in bits 8i to 8i + 7; those after its size are of
-                         // no account
-  std::uint32_t exponent;       // "E+xx", or 0 where the number has no exponent
-  std::uint32_t minus;          // 1 for a minus, else 0
+  std::uint64_t number;    // byte i of the number in bits 8i to 8i + 7; those after its size are of
+                           // no account
+  std::uint32_t exponent;  // "E+xx", or 0 where the number has no exponent
+  std::uint32_t minus;     // 1 for a minus, else 0
   std::uint32_t number_size;    // 1 to 8
   std::uint32_t exponent_size;  // 4 or 0
 };

@@ -27,7 +27,6 @@ void write_text(unsigned channel, std::string_view text) {
   }
 }
 
-
 // A file channel without a line width takes the line into its buffer as
 // write_record's one piece would: a full buffer is written out only when more
 // is to come.  The line is shorter than the buffer.

@@ -25,7 +25,7 @@ using Extended = SoftArithmetic;
 #endif
 
 TEST(ReflectionExhaustive, EveryMagnitudeFromOneHalfToOne) {
-  constexpr float kAngles[] = {-179.9f, -135.0f, -90.0f, -45.5f, -0.5f, 0.0f, 0.001f, 13.7f,
+  constexpr float kAngles[] = {-179.9f, -135.0f, -90.0f, -45.5f,  -0.5f,  0.0f,   0.001f, 13.7f,
                                45.0f,   89.99f,  90.0f,  120.25f, 180.0f, 270.0f, 359.9f, 1000.0f};
   constexpr float kReferences[] = {50.0f, 75.0f, 1.0f, 0.3f};
   constexpr std::uint32_t kFirst = 0x3F000000, kPieceBits = 16;  // the pattern of 0.5
@@ -36,7 +36,8 @@ TEST(ReflectionExhaustive, EveryMagnitudeFromOneHalfToOne) {
     const std::uint64_t pair = piece / kPiecesPerPair;
     const float degrees = kAngles[pair % std::size(kAngles)];
     const float z0 = kReferences[pair / std::size(kAngles)];
-    const auto first = static_cast<std::uint32_t>(kFirst + ((piece % kPiecesPerPair) << kPieceBits));
+    const auto first =
+        static_cast<std::uint32_t>(kFirst + ((piece % kPiecesPerPair) << kPieceBits));
     for (std::uint32_t b = first; b < first + (1u << kPieceBits); ++b) {
       const float m = std::bit_cast<float>(b);
       float angle = degrees;

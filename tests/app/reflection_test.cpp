@@ -143,8 +143,8 @@ float uniform(std::mt19937_64& random, float low, float high) {
 
 // Any finite single of the binades from 2^low to 2^high, of either sign.
 float any_single(std::mt19937_64& random, int low, int high) {
-  const auto exponent = static_cast<std::uint32_t>(
-      std::uniform_int_distribution<int>(low + 127, high + 127)(random));
+  const auto exponent =
+      static_cast<std::uint32_t>(std::uniform_int_distribution<int>(low + 127, high + 127)(random));
   const auto fraction = static_cast<std::uint32_t>(random()) & 0x7FFFFF;
   return single(static_cast<std::uint32_t>(random() & 1) << 31 | exponent << 23 | fraction);
 }

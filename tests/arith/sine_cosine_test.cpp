@@ -88,7 +88,8 @@ TEST(SineCosine, WithinOneUlpOfTheLibraryOnSinglesOfEveryRange) {
   std::vector<float> angles = sample_angles();
   std::mt19937 rng(20261224);
   std::uniform_int_distribution<std::uint32_t> pick(0, kLastBits);
-  for (int i = 0; i < 2000000; ++i) angles.push_back(std::bit_cast<float>(pick(rng) | (i & 1u) << 31));
+  for (int i = 0; i < 2000000; ++i)
+    angles.push_back(std::bit_cast<float>(pick(rng) | (i & 1u) << 31));
   int failures = 0;
   for (const float x : angles) {
     const SineCosine sc = sine_cosine(x);

@@ -80,7 +80,7 @@ TEST(SettledSingle, ExactProductsAndSums) {
   EXPECT_TRUE(exact_product(1.5, 3.0f));
   EXPECT_TRUE(exact_product(1 + 0x1p-28, 1 + 0x1p-23f));   // significant bits 29 and 24
   EXPECT_FALSE(exact_product(1 + 0x1p-29, 1 + 0x1p-23f));  // significant bits 30 and 24
-  EXPECT_TRUE(exact_product(1 + 0x1p-51, 2.0f));  // significant bits 52 and 1
+  EXPECT_TRUE(exact_product(1 + 0x1p-51, 2.0f));           // significant bits 52 and 1
   EXPECT_FALSE(exact_product(1 + 0x1p-52, 3.0f));
   EXPECT_TRUE(exact_sum(1.0, 0x1p-52));
   EXPECT_FALSE(exact_sum(1.0, 0x1p-53));

@@ -273,10 +273,10 @@ TEST(FieldInput, FieldsStraightFromTheBufferMatchTheByteWiseReading) {
         ++failures;
         ADD_FAILURE() << "file \"" << visible(bytes) << "\" (buffer " << buffer_size
                       << ", char device " << char_device << "), field " << n << ": \""
-                      << visible(past_end ? "<past end>" : field.view()) << "\" at "
-                      << a.position() << "/" << a.fill() << (a.exhausted() ? " exhausted" : "")
-                      << ", byte-wise \"" << visible(more ? expected : "<past end>") << "\" at "
-                      << b.position() << "/" << b.fill() << (b.exhausted() ? " exhausted" : "");
+                      << visible(past_end ? "<past end>" : field.view()) << "\" at " << a.position()
+                      << "/" << a.fill() << (a.exhausted() ? " exhausted" : "") << ", byte-wise \""
+                      << visible(more ? expected : "<past end>") << "\" at " << b.position() << "/"
+                      << b.fill() << (b.exhausted() ? " exhausted" : "");
         break;
       }
       if (past_end) break;
@@ -299,8 +299,7 @@ struct BufferChannel {
   std::unique_ptr<Channel> channel;
   BufferChannel(std::string_view bytes, bool char_device)
       : source(bytes),
-        channel(Channel::on_source(source, static_cast<std::uint16_t>(bytes.size()),
-                                   char_device)) {
+        channel(Channel::on_source(source, static_cast<std::uint16_t>(bytes.size()), char_device)) {
     channel->take_block();
   }
 };
@@ -331,9 +330,8 @@ TEST(FieldInput, TheWindowGivesTheFieldsOfTheByteWiseSearch) {
         ++failures;
         ADD_FAILURE() << "bytes \"" << visible(bytes) << "\" from " << i << " (char device "
                       << channel.is_char_device() << "): window " << window.start << "+"
-                      << window.size
-                      << " next " << window.next << ", search " << search.start << "+"
-                      << search.size << " next " << search.next;
+                      << window.size << " next " << window.next << ", search " << search.start
+                      << "+" << search.size << " next " << search.next;
       }
     }
   }
@@ -410,15 +408,16 @@ TEST(FieldInput, PlainRecordsAreTheFieldsOfTheByteWiseSearch) {
       records += read ? 1 : 0;
       same = same && read == plain && channel.position() == (read ? search[2].next : i);
       for (std::size_t f = 0; same && read && f < 3; ++f) {
-        same = texts[f].data() == reinterpret_cast<const char*>(channel.bytes()) + search[f].start &&
-               texts[f].size() == search[f].size;
+        same =
+            texts[f].data() == reinterpret_cast<const char*>(channel.bytes()) + search[f].start &&
+            texts[f].size() == search[f].size;
       }
       if (!same) {
         ++failures;
         ADD_FAILURE() << "bytes \"" << visible(bytes) << "\" from " << i << " (char device "
-                      << channel.is_char_device() << "): window told " << told
-                      << ", record read " << read << " to " << channel.position() << ", search "
-                      << plain << " to " << search[2].next;
+                      << channel.is_char_device() << "): window told " << told << ", record read "
+                      << read << " to " << channel.position() << ", search " << plain << " to "
+                      << search[2].next;
       }
     }
   }
