@@ -18,6 +18,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its font cache for the life of the process, which cairo
 // asks it for when it draws text: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
