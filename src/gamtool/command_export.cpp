@@ -45,7 +45,7 @@ int run_export(const Arguments& arguments) {
   }
   platform::ReplacingFile out;
   if (!out.open(output)) {
-    complain(output_name(output), platform::reason_of(out.error()));
+    complain_of_output(output, out.error());
     return kFailed;
   }
   BufferedOutput text(out);
@@ -77,8 +77,7 @@ int run_export(const Arguments& arguments) {
   }
   writer.end();
   if (!text.write() || !out.commit()) {
-    complain(output_name(output),
-             platform::reason_of(text.error() != 0 ? text.error() : out.error()));
+    complain_of_output(output, text.error() != 0 ? text.error() : out.error());
     return kFailed;
   }
   return status;

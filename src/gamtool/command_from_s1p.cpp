@@ -53,7 +53,7 @@ int run_from_s1p(const Arguments& arguments) {
   }
   kelvor::platform::ReplacingFile out;
   if (!out.open(output)) {
-    complain(output_name(output), kelvor::platform::reason_of(out.error()));
+    complain_of_output(output, out.error());
     return kFailed;
   }
   const GamOfTouchstone run = write_gam_of_touchstone(input, request, out);
@@ -68,11 +68,11 @@ int run_from_s1p(const Arguments& arguments) {
     return kFailed;
   }
   if (run.write_error != 0) {
-    complain(output_name(output), kelvor::platform::reason_of(run.write_error));
+    complain_of_output(output, run.write_error);
     return kFailed;
   }
   if (!out.commit()) {
-    complain(output_name(output), kelvor::platform::reason_of(out.error()));
+    complain_of_output(output, out.error());
     return kFailed;
   }
   if (const std::string note = renormalisation_note(run.reading, run.reference_ohms); !note.empty())

@@ -37,7 +37,7 @@ int run_to_s1p(const Arguments& arguments) {
   }
   kelvor::platform::ReplacingFile out;
   if (!out.open(output)) {
-    complain(output_name(output), kelvor::platform::reason_of(out.error()));
+    complain_of_output(output, out.error());
     return kFailed;
   }
   const TouchstoneOfGam run = write_touchstone_of_gam(input, base_name(input), layout, out);
@@ -53,11 +53,11 @@ int run_to_s1p(const Arguments& arguments) {
     return kFailed;
   }
   if (run.write_error != 0) {
-    complain(output_name(output), kelvor::platform::reason_of(run.write_error));
+    complain_of_output(output, run.write_error);
     return kFailed;
   }
   if (!out.commit()) {
-    complain(output_name(output), kelvor::platform::reason_of(out.error()));
+    complain_of_output(output, out.error());
     return kFailed;
   }
   return kSuccess;

@@ -23,6 +23,13 @@ void fail(TableJob& job, const std::string& name, const std::string& what) {
   job.failed = true;
 }
 
+// A failed write of the job's table, said as complain_of_output says it.
+void fail_output(TableJob& job, int error) {
+  job.failed = true;
+  if (output_failure_is_said(job.output, error))
+    job.messages.push_back(complaint(output_name(job.output), platform::reason_of(error)));
+}
+
 }  // namespace
 
 std::vector<TableJob> plan_table_jobs(const std::vector<std::string>& inputs,
@@ -67,7 +74,7 @@ void write_job_table(TableJob& job, bool crlf_fix) {
       fail(job, job.input, platform::reason_of(in.error));
     } else {
       platform::close_host_input(in);
-      fail(job, output_name(job.output), platform::reason_of(out.error()));
+      fail_output(job, out.error());
     }
     return;
   }
@@ -81,11 +88,11 @@ void write_job_table(TableJob& job, bool crlf_fix) {
         job.input, "read " + std::to_string(run.line_feeds_fixed) + " LF-only line ends as CR LF"));
   }
   if (run.write_error != 0) {
-    fail(job, output_name(job.output), platform::reason_of(run.write_error));
+    fail_output(job, run.write_error);
     return;
   }
   if (!out.commit()) {
-    fail(job, output_name(job.output), platform::reason_of(out.error()));
+    fail_output(job, out.error());
     return;
   }
   if (run.error != 0) {

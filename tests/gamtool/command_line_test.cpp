@@ -207,6 +207,21 @@ TEST_F(CommandLine, StandardOutputThatTakesNothing) {
   }
 }
 
+// A reader of standard output that has gone away (`| head`) is told
+// nothing: the command ends as when its output fails, without a message.
+TEST_F(CommandLine, AReaderThatHasGoneIsToldNothing) {
+  ToolRun gone;
+  gone.reader_gone = true;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"check", "lf.gam"},
+                                             {"export", "a.gam"}, {"table", "-o", "-", "a.gam"}}) {
+    SCOPED_TRACE(args.back());
+    const ToolResult r = run(args, gone);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // On a disk that fills, each command names the system's reason and leaves
 // the file it would have replaced as it was, with nothing beside it.
 TEST_F(CommandLine, AFullDiskReplacesNothing) {

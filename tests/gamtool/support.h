@@ -82,6 +82,7 @@ struct ToolResult {
 struct ToolRun {
   std::vector<std::pair<std::string, std::string>> environment;  // added to the test's
   std::string standard_output;  // a file standard output goes to (/dev/full); empty: captured
+  bool reader_gone = false;     // standard output a pipe whose reader has closed it
 };
 
 // Runs gamtool with the arguments in the folder; standard input is empty.
@@ -95,6 +96,12 @@ inline ToolResult run_gamtool(const std::filesystem::path& cwd,
     int out = how.standard_output.empty()
                   ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
                   : open(how.standard_output.c_str(), O_WRONLY);
+    if (how.reader_gone) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(127);
+      close(ends[0]);
+      out = ends[1];
+    }
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
