@@ -212,9 +212,8 @@ TEST_F(CommandLine, StandardOutputThatTakesNothing) {
 TEST_F(CommandLine, AReaderThatHasGoneIsToldNothing) {
   ToolRun gone;
   gone.reader_gone = true;
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--help"}, {"check", "lf.gam"},
-                                             {"export", "a.gam"}, {"table", "-o", "-", "a.gam"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"check", "lf.gam"}, {"export", "a.gam"}, {"table", "-o", "-", "a.gam"}}) {
     SCOPED_TRACE(args.back());
     const ToolResult r = run(args, gone);
     EXPECT_NE(r.exit_code, 0);
