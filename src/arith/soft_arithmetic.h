@@ -49,7 +49,7 @@ struct SoftArithmetic {
     std::uint64_t significand = 0;
     // value = significand * 2^(exponent - 63)
     std::int32_t exponent = kZeroExponent;
-    std::uint32_t negative = 0;  // 0 or 1
+    std::uint32_t negative = 0;  // 1 for a negative value (a NaN or zero too), else 0
   };
 
   static Ext from_single(float f) {

@@ -30,12 +30,16 @@ struct NumberText {
 // its point, at most 8 bytes), and after it the exponent text "E+xx" where the number has one.
 // The number text puts a sign character in front of them; a record's field takes them as they are.
 struct NumberPieces {
-  std::uint64_t number;    // byte i of the number in bits 8i to 8i + 7; those after its size are of
-                           // no account
-  std::uint32_t exponent;  // "E+xx", or 0 where the number has no exponent
-  std::uint32_t minus;     // 1 for a minus, else 0
-  std::uint32_t number_size;    // 1 to 8
-  std::uint32_t exponent_size;  // 4 or 0
+  // Byte i of the number in bits 8i to 8i + 7; the bytes after its size are of no account.
+  std::uint64_t number;
+  // The exponent text "E+xx", or 0 where the number has none.
+  std::uint32_t exponent;
+  // 1 for a negative value, which has a minus before the number, else 0.
+  std::uint32_t minus;
+  // The bytes of the number that count: at least one digit, at most seven digits and a point.
+  std::uint32_t number_size;
+  // The bytes of the exponent text that count: all four, or none.
+  std::uint32_t exponent_size;
 };
 
 // Exact for every finite value.  An infinity gives "Inf" after its minus, a NaN "NaN"; the program
