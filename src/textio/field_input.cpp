@@ -309,10 +309,12 @@ inline bool find_plain_field(const FieldBytes& bytes, std::size_t i, PlainField&
   return plain_field_in_window(bytes, i, field) || plain_field_at(bytes, i, field);
 }
 
-bool read_plain_field(Channel& channel, FieldText& field) {
+// start, where given, is set to the offset in the input of the field's text.
+bool read_plain_field(Channel& channel, FieldText& field, std::uint64_t* start) {
   if (!channel.is_file() || channel.exhausted()) return false;
   PlainField plain;
   if (!find_plain_field(buffer_bytes(channel), channel.position(), plain)) return false;
+  if (start != nullptr) *start = channel.offset() + (plain.start - channel.position());
   field.view_run(channel.bytes() + plain.start, plain.size);
   channel.move_to(plain.next);
   return true;
@@ -338,15 +340,7 @@ bool field_input_detail::plain_field_by_search(const Channel& channel, std::size
 
 void read_field_text(Channel& channel, FieldText& field, std::uint64_t* start) {
   field.clear();
-  if (start != nullptr) {
-    // Where the text of a field of the common shape starts, else where the reading now stands.
-    PlainField plain;
-    *start = channel.offset();
-    if (channel.is_file() && !channel.exhausted() &&
-        find_plain_field(buffer_bytes(channel), channel.position(), plain))
-      *start += plain.start - channel.position();
-  }
-  if (read_plain_field(channel, field)) return;
+  if (read_plain_field(channel, field, start)) return;
   // Step 1: Leading blanks.
   int b;
   do {
@@ -359,9 +353,9 @@ void read_field_text(Channel& channel, FieldText& field, std::uint64_t* start) {
   for (;; b = next_byte(channel)) {
     // Ordinary bytes straight from the buffer, as many as there are.
     if (is_ordinary(b) && channel.is_file()) {
-      const std::size_t start = channel.position() - 1u;
+      const std::size_t run = channel.position() - 1u;
       const std::size_t end = ordinary_run_end(channel.bytes(), channel.position(), channel.fill());
-      field.add_run(channel.bytes() + start, end - start);
+      field.add_run(channel.bytes() + run, end - run);
       channel.move_to(end);
       after_line_feed = false;
       continue;
