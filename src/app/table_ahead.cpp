@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <span>
 
 #include "app/conversion_workers.h"
 #include "app/record_step.h"
@@ -79,10 +80,10 @@ void convert_ahead(Channel& input, Channel& output, float z0, ConversionWorkers&
       writes.settle();
       // The fields read before it, each scanned at its call, then the reading's own error in its
       // place.
-      for (unsigned k = 0; k < fields_read; ++k) {
-        set_call_site(kRunRecordSites.fields[k]);
-        scan_single(batch.field(batch.count, k));
-      }
+      std::string_view texts[kRecordFields];
+      for (unsigned k = 0; k < fields_read; ++k) texts[k] = batch.field(batch.count, k);
+      float values[kRecordFields];
+      scan_each_field(std::span(texts, fields_read), values, &kRunRecordSites);
       set_call_site(site);
       std::rethrow_exception(error);
     }

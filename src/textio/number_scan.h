@@ -47,14 +47,6 @@ ScanResult scan_single(std::string_view text);
 //          (kTextReadSlack in textio/channels.h)
 bool scan_short_plain(std::span<const std::string_view> texts, float* values);
 
-// The values of a record's field texts in their order: all at once where every one is short, else
-// each by scan_single, which raises the error of the first that fails.
-// requires the same as scan_short_plain
-inline void scan_texts(std::span<const std::string_view> texts, float* values) {
-  if (scan_short_plain(texts, values)) return;
-  for (std::size_t k = 0; k < texts.size(); ++k) values[k] = scan_single(texts[k]).value;
-}
-
 // The same with an explicit kind, for tests: Arith is X87Arithmetic or SoftArithmetic.  Defined in
 // textio/number_scan_impl.h.
 template <class Arith>

@@ -28,17 +28,22 @@ struct RecordSites {
   CallSite fields[kRecordFields];
 };
 
-// The values of texts scanned one after the other, each at the call of its
-// field, where not all of them are short plain numbers (scan_short_plain);
-// the first that fails raises its error there.  sites may be null.
-// requires the texts as for scan_short_plain
-inline void scan_fields(std::span<const std::string_view> texts, float* values,
-                        const RecordSites* sites) {
-  if (scan_short_plain(texts, values)) return;
+// The values of a record's texts, each scanned by itself at the call of its
+// field: the first that fails raises its error there.  sites may be null.
+inline void scan_each_field(std::span<const std::string_view> texts, float* values,
+                            const RecordSites* sites) {
   for (std::size_t k = 0; k < texts.size(); ++k) {
     if (sites != nullptr) set_call_site(sites->fields[k]);
     values[k] = scan_single(texts[k]).value;
   }
+}
+
+// The same, all at once where every text is a short plain number
+// (scan_short_plain), whose scan cannot fail.
+// requires the texts as for scan_short_plain
+inline void scan_fields(std::span<const std::string_view> texts, float* values,
+                        const RecordSites* sites) {
+  if (!scan_short_plain(texts, values)) scan_each_field(texts, values, sites);
 }
 
 class RecordReader {
@@ -62,7 +67,7 @@ class RecordReader {
   [[gnu::always_inline]] bool next(float (&values)[kRecordFields]) {
     if (early_ == Early::kNone && read_plain_record(input_, plain_)) {
       if (!scan_short_plain(plain_, early_values_)) {
-        scan_each(values);
+        scan_each_field(plain_, values, sites_);
         return true;
       }
       early_ = Early::kValues;
@@ -77,7 +82,7 @@ class RecordReader {
     }
     if (early_ == Early::kTexts) {
       early_ = Early::kNone;
-      scan_each(values);
+      scan_each_field(plain_, values, sites_);
       return true;
     }
     return next_by_fields(values);
@@ -116,8 +121,6 @@ class RecordReader {
     return true;
   }
 
-  Channel& input() { return input_; }
-
  private:
   enum class Early : unsigned char { kNone, kValues, kTexts };
 
@@ -128,13 +131,6 @@ class RecordReader {
   }
   void at_field(unsigned k) {
     if (sites_ != nullptr) set_call_site(sites_->fields[k]);
-  }
-  // The texts taken in one piece, whose short scan failed: each by itself at its call.
-  void scan_each(float (&values)[kRecordFields]) {
-    for (unsigned k = 0; k < kRecordFields; ++k) {
-      at_field(k);
-      values[k] = scan_single(plain_[k]).value;
-    }
   }
   // The end test and three read statements, each field scanned as it is read.
   [[gnu::noinline]] bool next_by_fields(float (&values)[kRecordFields]) {
