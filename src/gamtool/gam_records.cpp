@@ -62,14 +62,28 @@ struct GamReader::State {
     stop = {error, record, record == 0 ? 0 : record - 1, offset};
   }
 
+  // The reading itself failed, in the reference impedance (record 0) or a
+  // record, at the offset: nothing more can be read.
+  void end_reading(int error, std::size_t record, std::size_t offset) {
+    ended = true;
+    reading_error = error;
+    reading_error_offset = offset;
+    stop_at(error, record, offset);
+  }
+
+  // A field read, its scan, and the watch told of it.
+  void take(FieldRead& f, std::string_view text, std::uint64_t start) {
+    take_field(f, text, start, input.channel().offset());
+    if (watch != nullptr) watch->field_read(f.offset, f.next);
+  }
+
   // The fields of a record as the reader gives them, one by one.
   struct Fields {
     State& state;
     GamRecord& record;
     void field(unsigned k, std::string_view text, std::uint64_t start) {
       FieldRead& f = record.fields[k];
-      take_field(f, text, start, state.input.channel().offset());
-      if (state.watch != nullptr) state.watch->field_read(f.offset, f.next);
+      state.take(f, text, start);
       record.fields_read = k + 1;
       // The run stops at the first field whose scan fails, before it reads another.
       if (f.error != 0 && record.error == 0) {
@@ -110,19 +124,13 @@ bool GamReader::reference(FieldRead& z0) {
     kelvor::read_field_text(channel, s.text, &start);
   } catch (const kelvor::SpeculativeFault& e) {
     kelvor::reset_floating_point();
-    s.ended = true;
-    s.reading_error = e.number;
-    s.reading_error_offset = channel.offset();
-    s.stop_at(e.number, 0, channel.offset());
+    s.end_reading(e.number, 0, channel.offset());
     return false;
   }
-  take_field(z0, s.text.view(), start, channel.offset());
-  if (s.watch != nullptr) s.watch->field_read(z0.offset, z0.next);
+  s.take(z0, s.text.view(), start);
   if (z0.error != 0) {
-    s.ended = true;
-    s.reading_error = z0.error;
-    s.reading_error_offset = z0.offset;
-    s.stop_at(z0.error, 0, z0.offset);
+    // The run stops at the reference impedance, and nothing after it is read.
+    s.end_reading(z0.error, 0, z0.offset);
     return false;
   }
   s.z0 = z0.value;
@@ -148,12 +156,8 @@ bool GamReader::next(GamRecord& record) {
       return false;
     }
   } catch (const kelvor::SpeculativeFault& e) {
-    // The reading itself failed: nothing more can be read.
     kelvor::reset_floating_point();
-    s.ended = true;
-    s.reading_error = e.number;
-    s.reading_error_offset = s.input.channel().offset();
-    s.stop_at(e.number, record.number, s.reading_error_offset);
+    s.end_reading(e.number, record.number, s.input.channel().offset());
     return false;
   }
   ++s.records_read;
