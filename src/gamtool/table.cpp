@@ -1,11 +1,9 @@
 #include "gamtool/table.h"
 
-#include <cstring>
-#include <memory>
-
 #include "app/record_step.h"
 #include "errors/float_env.h"
 #include "errors/run_error.h"
+#include "gamtool/buffered_output.h"
 #include "gamtool/byte_sources.h"
 #include "textio/field_input.h"
 #include "textio/number_scan.h"
@@ -60,24 +58,13 @@ struct StringOut {
 // A write to the output failed: the table goes no further.
 struct WriteFailed {};
 
-// The bytes to an output in pieces of 64 KiB.
-class FileOut {
- public:
-  explicit FileOut(kelvor::platform::ReplacingFile& out) : out_(out) {}
+// The table's bytes to an output, in its pieces.
+struct FileOut {
+  BufferedOutput& text;
   void append(const char* p, std::size_t n) {
-    if (used_ + n > sizeof buffer_) flush();
-    std::memcpy(buffer_ + used_, p, n);
-    used_ += n;
+    text.append({p, n});
+    if (text.error() != 0) throw WriteFailed{};
   }
-  void flush() {
-    if (used_ != 0 && !out_.write(buffer_, used_)) throw WriteFailed{};
-    used_ = 0;
-  }
-
- private:
-  kelvor::platform::ReplacingFile& out_;
-  std::size_t used_ = 0;
-  char buffer_[65536];
 };
 
 }  // namespace
@@ -95,29 +82,16 @@ TableRun write_table(const std::string& path, bool crlf_fix, kelvor::platform::R
   TableRun run;
   InputOf input;
   if (!input.open(path, run.input_failure, crlf_fix)) return run;
-  auto file = std::make_unique<FileOut>(out);
+  BufferedOutput text(out);
+  FileOut file{text};
   try {
-    write_table_of(input.channel(), *file, run.error, run.record);
-    file->flush();
+    write_table_of(input.channel(), file, run.error, run.record);
   } catch (const WriteFailed&) {
-    run.write_error = out.error();
+    // The error is the output's: the table stops where the write failed.
   }
+  if (!text.write()) run.write_error = text.error();
   run.line_feeds_fixed = input.line_feeds_fixed();
   return run;
-}
-
-std::string crlf_fixed(std::string_view input, std::size_t& count) {
-  std::string out;
-  out.reserve(input.size() + input.size() / 16);
-  count = 0;
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '\n' && (i == 0 || input[i - 1] != '\r')) {
-      out.push_back('\r');
-      ++count;
-    }
-    out.push_back(input[i]);
-  }
-  return out;
 }
 
 }  // namespace gamtool

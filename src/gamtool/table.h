@@ -40,8 +40,4 @@ struct TableRun {
 // commits or drops.
 TableRun write_table(const std::string& input, bool crlf_fix, kelvor::platform::ReplacingFile& out);
 
-// LF-only line ends made CR LF: every line feed not after a carriage return
-// gets one before it.  count is set to the number of line feeds changed.
-std::string crlf_fixed(std::string_view input, std::size_t& count);
-
 }  // namespace gamtool
