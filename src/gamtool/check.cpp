@@ -53,6 +53,17 @@ const char* field_name(unsigned k) {
   return kNames[k];
 }
 
+// The field a finding is about, put in words only for a finding: most fields
+// have none.
+struct FieldPlace {
+  std::size_t record;  // 1-based; 0 for the reference impedance
+  unsigned field;      // of the record
+  std::string text() const {
+    if (record == 0) return "reference impedance";
+    return "record " + std::to_string(record) + " " + field_name(field);
+  }
+};
+
 std::string quoted(std::string_view text) {
   std::string out(1, '"');
   out += shown_text(text);
@@ -79,7 +90,7 @@ class Checker {
     FieldRead z0;
     FieldBytes z0_bytes;
     const bool has_reference = reader_.reference(z0);
-    if (watch_.take(z0_bytes)) check_field(z0, z0_bytes, "reference impedance");
+    if (watch_.take(z0_bytes)) check_field(z0, z0_bytes, {0, 0});
     if (has_reference) check_reference(z0, z0_bytes);
     flush();
     GamRecord record;
@@ -90,8 +101,7 @@ class Checker {
       for (unsigned k = 0; k < record.fields_read; ++k) {
         [[maybe_unused]] const bool measured = watch_.take(bytes[k]);
         assert(measured);
-        check_field(record.fields[k], bytes[k],
-                    "record " + std::to_string(record.number) + " " + field_name(k));
+        check_field(record.fields[k], bytes[k], {record.number, k});
       }
       if (more) check_record(record, bytes[0]);
       flush();
@@ -118,7 +128,7 @@ class Checker {
     return before ? ", not reached: the run has ended before" : stopping;
   }
 
-  void check_field(const FieldRead& f, const FieldBytes& b, const std::string& place) {
+  void check_field(const FieldRead& f, const FieldBytes& b, FieldPlace place) {
     const auto at_field = [&](std::string what) {
       add(f.offset, b.line, Severity::kFault, std::move(what));
     };
@@ -128,35 +138,35 @@ class Checker {
       what += f.error == 0 ? " reads as " + number_text(f.value) : " cannot be read";
       add(b.has_bare_line_feed ? b.bare_line_feed : f.offset,
           b.has_bare_line_feed ? b.bare_line_feed_line : b.line, Severity::kFault,
-          what + " (" + place + ")");
+          what + " (" + place.text() + ")");
     }
     // kelvor keeps the first 255 bytes of a field and never looks further.
     const bool long_field = b.length > kelvor::FieldText::kWindow;
     if (long_field) {
-      at_field(place + " " + quoted_start(f.text) + " is " + std::to_string(b.length) +
+      at_field(place.text() + " " + quoted_start(f.text) + " is " + std::to_string(b.length) +
                " bytes long: kelvor reads only its first " +
                std::to_string(kelvor::FieldText::kWindow) +
                (f.error == 0 ? ", as " + number_text(f.value) : std::string()));
     }
     if (f.error != 0) {
-      at_field(place + " " + quoted(long_field ? f.text.substr(0, 16) : f.text) + ": " +
+      at_field(place.text() + " " + quoted(long_field ? f.text.substr(0, 16) : f.text) + ": " +
                std::string(error_name(f.error)) + stop_words(": the run stops here"));
       return;
     }
     if (long_field) return;
     const NumberShape s = shape_of(f.text);
     if (f.text.empty()) {
-      at_field(place + " is an empty field: kelvor reads 0");
+      at_field(place.text() + " is an empty field: kelvor reads 0");
     } else if (!s.has_digit) {
-      at_field(place + " " + quoted(f.text) + " is no number: kelvor reads 0");
+      at_field(place.text() + " " + quoted(f.text) + " is no number: kelvor reads 0");
     } else if (f.text.find('\t') != std::string::npos) {
-      at_field(place + " " + quoted(f.text) + ": a tab does not separate fields: kelvor reads " +
-               number_text(f.value));
+      at_field(place.text() + " " + quoted(f.text) +
+               ": a tab does not separate fields: kelvor reads " + number_text(f.value));
     } else if (s.trailing) {
-      at_field(place + " " + quoted(f.text) + " has trailing text: kelvor reads " +
+      at_field(place.text() + " " + quoted(f.text) + " has trailing text: kelvor reads " +
                number_text(f.value));
     } else if (b.zero_bytes != 0) {
-      at_field(place + " " + quoted(f.text) + " holds " + std::to_string(b.zero_bytes) +
+      at_field(place.text() + " " + quoted(f.text) + " holds " + std::to_string(b.zero_bytes) +
                (b.zero_bytes == 1 ? " zero byte" : " zero bytes") +
                ", which kelvor passes over: it reads " + number_text(f.value));
     }
@@ -176,15 +186,17 @@ class Checker {
     for (const FieldRead& f : r.fields) {
       if (f.error != 0) return;  // the run stops at the field
     }
-    const std::string name =
-        "record " + std::to_string(r.number) + " (" + number_text(freq.value) + " MHz)";
+    // The record in words, only for a finding.
+    const auto name = [&] {
+      return "record " + std::to_string(r.number) + " (" + number_text(freq.value) + " MHz)";
+    };
     const auto at_record = [&](Severity severity, std::string what) {
       add(freq.offset, at.line, severity, std::move(what));
     };
     const float m = r.magnitude();
     const double size = std::fabs(static_cast<double>(m));
     if (r.error != 0) {
-      std::string what = name + ": " + std::string(error_name(r.error));
+      std::string what = name() + ": " + std::string(error_name(r.error));
       if (size == 1 && r.error != kelvor::kIllegalFunctionCall)
         what += " (|\u0393| = 1 at angle 0)";
       at_record(Severity::kFault,
@@ -193,7 +205,7 @@ class Checker {
       // A lossless point gives R = 0 but for the rounding to singles, which
       // can leave a tiny negative; anything beyond that is no passive load.
       const double bound = lossless_noise_bound(z0_, m, r.angle_radians);
-      const std::string gives = name + " gives R = " + number_text(r.r);
+      const std::string gives = name() + " gives R = " + number_text(r.r);
       if (-static_cast<double>(r.r) <= bound) {
         at_record(Severity::kNote, gives + ", the rounding noise of a lossless point (|\u0393| = " +
                                        number_text(m) + ": single precision gives R down to -" +
@@ -206,7 +218,7 @@ class Checker {
     // Neighbouring records whose frequencies become one single make two rows
     // of the same frequency.
     if (has_previous_ && freq.value == previous_frequency_) {
-      at_record(Severity::kFault, name + ": frequency " + quoted(freq.text) +
+      at_record(Severity::kFault, name() + ": frequency " + quoted(freq.text) +
                                       " is the same single as record " +
                                       std::to_string(previous_record_) + "'s (duplicate rows)");
     }
