@@ -24,14 +24,20 @@ DegreeSineCosine sine_cosine_degrees(double degrees) {
   }
 }
 
+double return_loss_db(double size) { return size == 0 ? HUGE_VAL : -20 * std::log10(size); }
+
+double vswr_of(double size) { return size >= 1 ? HUGE_VAL : (1 + size) / (1 - size); }
+
+double size_of_vswr(double vswr) { return (vswr - 1) / (vswr + 1); }
+
 ReflectionFigures reflection_figures(float magnitude, float degrees) {
   ReflectionFigures f;
   const double g = std::fabs(static_cast<double>(magnitude));
   // 1 - g^2 of a single is exact in doubles, as (1 - g)(1 + g).
   const double lost = (1 - g) * (1 + g);
-  f.return_loss_db = g == 0 ? Figure::infinite() : Figure::of(-20 * std::log10(g));
+  f.return_loss_db = g == 0 ? Figure::infinite() : Figure::of(return_loss_db(g));
   if (g < 1) {
-    f.vswr = Figure::of((1 + g) / (1 - g));
+    f.vswr = Figure::of(vswr_of(g));
     f.mismatch_loss_db = Figure::of(-10 * std::log1p(-g * g) / std::numbers::ln10);
   } else if (g == 1) {
     f.vswr = f.mismatch_loss_db = Figure::infinite();
