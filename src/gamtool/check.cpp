@@ -7,13 +7,12 @@
 #include <memory>
 
 #include "errors/run_error.h"
+#include "gamtool/export_text.h"
 #include "gamtool/field_bytes.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/lossless_noise.h"
 #include "textio/field_input.h"
-#include "textio/number_format.h"
 #include "textio/number_scan.h"
-#include "textio/record_syntax.h"
 
 namespace gamtool {
 
@@ -318,11 +317,6 @@ std::string shown_text(std::string_view text) {
     }
   }
   return out;
-}
-
-std::string number_text(float value) {
-  char text[kelvor::kNumberFieldBytes];
-  return std::string(text, kelvor::put_number_field(value, text));
 }
 
 }  // namespace gamtool

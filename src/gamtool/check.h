@@ -48,7 +48,4 @@ std::vector<Finding> check_gam(std::string_view bytes);
 // bytes as \xNN.
 std::string shown_text(std::string_view text);
 
-// kelvor's number text of a single without its sign blank ("501", "-.25").
-std::string number_text(float value);
-
 }  // namespace gamtool

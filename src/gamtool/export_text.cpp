@@ -15,6 +15,12 @@ void put_kelvor_text(std::string& out, float value) {
   out.append(text, kelvor::put_number_field(value, text));
 }
 
+std::string number_text(float value) {
+  std::string text;
+  put_kelvor_text(text, value);
+  return text;
+}
+
 void put_kelvor_json(std::string& out, float value) {
   char text[kelvor::kNumberFieldBytes];
   const std::string_view t(text, kelvor::put_number_field(value, text));

@@ -1,7 +1,7 @@
-// The texts of the values gamtool writes for scripts (export, summary): a
-// single in kelvor's number text, a double in the shortest text that reads
-// back to it, a figure in CSV and in JSON, a CSV field and a JSON string.
-// Pure.
+// The texts of the values gamtool writes: a single in kelvor's number text
+// (in reports, pictures and scripts), and for scripts (export, summary) a
+// double in the shortest text that reads back to it, a figure in CSV and in
+// JSON, a CSV field and a JSON string.  Pure.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@ namespace gamtool {
 // kelvor's number text of a single without its sign blank, as its table
 // writes it (".5", "-.25", "1E+07").
 void put_kelvor_text(std::string& out, float value);
+std::string number_text(float value);
 // The same as a JSON number: a 0 before a leading point ("0.5", "-0.25"),
 // the digits kelvor writes otherwise.
 void put_kelvor_json(std::string& out, float value);

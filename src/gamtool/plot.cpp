@@ -11,7 +11,7 @@
 #include <numbers>
 #include <optional>
 
-#include "gamtool/check.h"
+#include "gamtool/export_text.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/name_text.h"
 #include "gamtool/picture_notes.h"

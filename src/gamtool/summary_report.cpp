@@ -98,12 +98,6 @@ std::string decimal(double v) {
   return text;
 }
 
-std::string kelvor_text(float v) {
-  std::string t;
-  put_kelvor_text(t, v);
-  return t;
-}
-
 std::string figure_text(const Figure& f) {
   if (f.kind == Figure::Kind::kValue) return decimal(f.value);
   return f.kind == Figure::Kind::kInfinite ? "infinite" : "undefined";
@@ -147,17 +141,17 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
   text += ": ";
   if (!s.has_reference) return text + not_converted_text(s) + "\n";
   if (w.points() == 0) {
-    text += "no record in kelvor's table, Z0 = " + kelvor_text(s.z0) + " ohm\n";
+    text += "no record in kelvor's table, Z0 = " + number_text(s.z0) + " ohm\n";
   } else {
-    text += plural(w.points(), "record", "records") + ", " + kelvor_text(w.lowest_frequency()) +
-            " to " + kelvor_text(w.highest_frequency()) + " MHz, Z0 = " + kelvor_text(s.z0) +
+    text += plural(w.points(), "record", "records") + ", " + number_text(w.lowest_frequency()) +
+            " to " + number_text(w.highest_frequency()) + " MHz, Z0 = " + number_text(s.z0) +
             " ohm\n";
     const SummaryPoint& m = w.minimum();
     const ReflectionFigures f = reflection_figures(m.magnitude, 0);
-    text += "  minimum |G| = " + kelvor_text(std::fabs(m.magnitude)) + " at " +
-            kelvor_text(m.frequency) + " MHz (record " + std::to_string(m.record) + "): VSWR " +
+    text += "  minimum |G| = " + number_text(std::fabs(m.magnitude)) + " at " +
+            number_text(m.frequency) + " MHz (record " + std::to_string(m.record) + "): VSWR " +
             figure_text(f.vswr) + "\n  there return loss " + figure_text(f.return_loss_db) +
-            " dB, R = " + kelvor_text(m.r) + " ohm, X = " + kelvor_text(m.x) + " ohm\n";
+            " dB, R = " + number_text(m.r) + " ohm, X = " + number_text(m.x) + " ohm\n";
     const std::string limit = "VSWR <= " + decimal(s.vswr_limit);
     if (w.bands().empty()) text += "  no band with " + limit + "\n";
     for (const VswrBand& b : w.bands()) {
