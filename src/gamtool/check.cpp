@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "errors/run_error.h"
@@ -11,6 +10,7 @@
 #include "gamtool/field_bytes.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/lossless_noise.h"
+#include "gamtool/messages.h"
 #include "textio/field_input.h"
 #include "textio/number_scan.h"
 
@@ -302,21 +302,15 @@ std::vector<Finding> check_gam(std::string_view bytes) {
 }
 
 std::string shown_text(std::string_view text) {
+  // No UTF-8 sequence holds a line feed or a tab: the pieces between them are shown whole.
   std::string out;
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      out += "\u23CE";
-    } else if (c == '\t') {
-      out += "\u21E5";
-    } else if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find_first_of("\n\t", from);
+    out += shown_name(text.substr(from, at - from));
+    if (at == std::string_view::npos) return out;
+    out += text[at] == '\n' ? "\u23CE" : "\u21E5";
+    from = at + 1;
   }
-  return out;
 }
 
 }  // namespace gamtool
