@@ -8,20 +8,12 @@
 
 #include <string>
 
-#include "gamtool/support.h"
+#include "gamtool/digest_support.h"
 
 namespace gamtool {
 namespace {
 
-SweepDigest digest_of(const std::string& bytes, Panel panel = Panel::kResistanceReactance,
-                      std::vector<double> markers = {}) {
-  test::use_arithmetic_of_the_run();
-  GamReader reader;
-  reader.open_bytes(bytes);
-  SweepDigest d(panel, std::move(markers));
-  digest_records(reader, d);
-  return d;
-}
+using test::digest_of;
 
 std::vector<std::string> texts(const SweepDigest& d, double vswr = 0,
                                Axis values = axis_for(-1e30, 1e30)) {

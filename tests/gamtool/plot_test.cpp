@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "gamtool/chart.h"
-#include "gamtool/support.h"
+#include "gamtool/digest_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its font cache for the life of the process, which cairo
@@ -366,12 +366,7 @@ TEST(PlotPicture, TheVswrCircleItsBandsAndSeveralFiles) {
 }
 
 TEST(PlotPicture, AFailedWriteIsAnErrorWithTheSystemsReason) {
-  use_arithmetic_of_the_run();
-  PlottedSweep s;
-  GamReader reader;
-  reader.open_bytes("50\r\n14.2,.3,45\r\n");
-  digest_records(reader, s.digest);
-  s.name = "sweep.gam";
+  PlottedSweep s{"sweep.gam", digest_of("50\r\n14.2,.3,45\r\n")};
   for (const char* format : {"png", "svg", "pdf"}) {
     kelvor::platform::ReplacingFile out;
     ASSERT_TRUE(out.open("/dev/full"));
