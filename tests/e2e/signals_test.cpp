@@ -444,8 +444,7 @@ TEST_F(InATerminal, SigintAtAQuestionChangesNothing) {
   ASSERT_EQ(kill(pid, SIGINT), 0);
   t.answer("out");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
-  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
-            "\n\n" + kInputQuestion + "data\n" + kOutputQuestion + "out\n\n\n");
+  EXPECT_EQ(t.transcript(), "\n\n" + kInputQuestion + "data\n" + kOutputQuestion + "out\n\n\n");
   EXPECT_EQ(dir_.read("OUT"), kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n");
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
 }
