@@ -99,7 +99,6 @@ class SweepDigest {
   bool dense() const { return dense_; }
   const std::vector<DrawnRecord>& kept() const { return kept_; }
   const GammaGrid& grid(Kind kind) const { return grids_[kind]; }
-  const FrequencyBins& bins(Kind kind) const { return bins_[kind]; }
   // The records of a kind with a frequency, for a series, in frequency order:
   // every one while they are kept, else those of the bins.
   std::vector<DrawnRecord> in_order(Kind kind, Series series) const;
