@@ -103,10 +103,6 @@ std::string figure_text(const Figure& f) {
   return f.kind == Figure::Kind::kInfinite ? "infinite" : "undefined";
 }
 
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string not_converted_text(const FileSummary& s) {
   if (s.error == 0) return "every record converted";
   const std::string error(error_name(s.error));
@@ -143,7 +139,7 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
   if (w.points() == 0) {
     text += "no record in kelvor's table, Z0 = " + number_text(s.z0) + " ohm\n";
   } else {
-    text += plural(w.points(), "record", "records") + ", " + number_text(w.lowest_frequency()) +
+    text += count_of(w.points(), "record", "records") + ", " + number_text(w.lowest_frequency()) +
             " to " + number_text(w.highest_frequency()) + " MHz, Z0 = " + number_text(s.z0) +
             " ohm\n";
     const SummaryPoint& m = w.minimum();
@@ -161,14 +157,14 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
               " MHz wide" + (b.open_below || b.open_above ? " at least" : "") + "\n";
     }
     if (w.bands_not_listed() != 0)
-      text += "  and " + plural(w.bands_not_listed(), "band", "bands") + " more\n";
+      text += "  and " + count_of(w.bands_not_listed(), "band", "bands") + " more\n";
     if (w.resonances().empty()) text += "  no resonance: X does not change sign\n";
     for (const Resonance& r : w.resonances()) {
       text += "  resonance at " + decimal(r.frequency) + " MHz: R = " + decimal(r.r) + " ohm, X " +
               (r.rising ? "rising" : "falling") + " through 0\n";
     }
     if (w.resonances_not_listed() != 0) {
-      text += "  and " + plural(w.resonances_not_listed(), "resonance", "resonances") + " more\n";
+      text += "  and " + count_of(w.resonances_not_listed(), "resonance", "resonances") + " more\n";
     }
   }
   return text + "  " + not_converted_text(s) + "\n";
