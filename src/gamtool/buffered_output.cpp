@@ -4,10 +4,13 @@
 
 namespace gamtool {
 
-bool BufferedOutput::write() {
-  if (error_ == 0 && !text_.empty() && !out_.write(text_.data(), text_.size())) {
+void BufferedOutput::put(std::string_view bytes) {
+  if (error_ == 0 && !bytes.empty() && !out_.write(bytes.data(), bytes.size()))
     error_ = out_.error() != 0 ? out_.error() : EIO;
-  }
+}
+
+bool BufferedOutput::write() {
+  put(text_);
   text_.clear();
   return error_ == 0;
 }
@@ -15,8 +18,7 @@ bool BufferedOutput::write() {
 void BufferedOutput::append(std::string_view bit) {
   if (text_.size() + bit.size() > text_.capacity()) write();
   if (bit.size() > text_.capacity()) {
-    if (error_ == 0 && !out_.write(bit.data(), bit.size()))
-      error_ = out_.error() != 0 ? out_.error() : EIO;
+    put(bit);
     return;
   }
   text_.append(bit);

@@ -29,6 +29,9 @@ class BufferedOutput {
   int error() const { return error_; }
 
  private:
+  // Writes the bytes unless a write has failed; a failure's errno is kept.
+  void put(std::string_view bytes);
+
   static constexpr std::size_t kPiece = 65536;
   kelvor::platform::ReplacingFile& out_;
   std::string text_;

@@ -156,8 +156,4 @@ std::vector<Band> bands_within(const std::vector<std::pair<double, double>>& poi
   return bands;
 }
 
-std::string count_of(std::uint64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 }  // namespace gamtool

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -82,8 +81,5 @@ struct Band {
   double low, high;
 };
 std::vector<Band> bands_within(const std::vector<std::pair<double, double>>& points, double limit);
-
-// "1 record", "2 records".
-std::string count_of(std::uint64_t n, std::string_view one, std::string_view many);
 
 }  // namespace gamtool

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "errors/run_error.h"
+#include "gamtool/export_text.h"
 #include "gamtool/field_bytes.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/lossless_noise.h"
+#include "gamtool/messages.h"
 #include "textio/field_input.h"
-#include "textio/number_format.h"
 #include "textio/number_scan.h"
-#include "textio/record_syntax.h"
 
 namespace gamtool {
 
@@ -53,6 +52,17 @@ const char* field_name(unsigned k) {
   return kNames[k];
 }
 
+// The field a finding is about, put in words only for a finding: most fields
+// have none.
+struct FieldPlace {
+  std::size_t record;  // 1-based; 0 for the reference impedance
+  unsigned field;      // of the record
+  std::string text() const {
+    if (record == 0) return "reference impedance";
+    return "record " + std::to_string(record) + " " + field_name(field);
+  }
+};
+
 std::string quoted(std::string_view text) {
   std::string out(1, '"');
   out += shown_text(text);
@@ -79,7 +89,7 @@ class Checker {
     FieldRead z0;
     FieldBytes z0_bytes;
     const bool has_reference = reader_.reference(z0);
-    if (watch_.take(z0_bytes)) check_field(z0, z0_bytes, "reference impedance");
+    if (watch_.take(z0_bytes)) check_field(z0, z0_bytes, {0, 0});
     if (has_reference) check_reference(z0, z0_bytes);
     flush();
     GamRecord record;
@@ -90,8 +100,7 @@ class Checker {
       for (unsigned k = 0; k < record.fields_read; ++k) {
         [[maybe_unused]] const bool measured = watch_.take(bytes[k]);
         assert(measured);
-        check_field(record.fields[k], bytes[k],
-                    "record " + std::to_string(record.number) + " " + field_name(k));
+        check_field(record.fields[k], bytes[k], {record.number, k});
       }
       if (more) check_record(record, bytes[0]);
       flush();
@@ -118,7 +127,7 @@ class Checker {
     return before ? ", not reached: the run has ended before" : stopping;
   }
 
-  void check_field(const FieldRead& f, const FieldBytes& b, const std::string& place) {
+  void check_field(const FieldRead& f, const FieldBytes& b, FieldPlace place) {
     const auto at_field = [&](std::string what) {
       add(f.offset, b.line, Severity::kFault, std::move(what));
     };
@@ -128,35 +137,35 @@ class Checker {
       what += f.error == 0 ? " reads as " + number_text(f.value) : " cannot be read";
       add(b.has_bare_line_feed ? b.bare_line_feed : f.offset,
           b.has_bare_line_feed ? b.bare_line_feed_line : b.line, Severity::kFault,
-          what + " (" + place + ")");
+          what + " (" + place.text() + ")");
     }
     // kelvor keeps the first 255 bytes of a field and never looks further.
     const bool long_field = b.length > kelvor::FieldText::kWindow;
     if (long_field) {
-      at_field(place + " " + quoted_start(f.text) + " is " + std::to_string(b.length) +
+      at_field(place.text() + " " + quoted_start(f.text) + " is " + std::to_string(b.length) +
                " bytes long: kelvor reads only its first " +
                std::to_string(kelvor::FieldText::kWindow) +
                (f.error == 0 ? ", as " + number_text(f.value) : std::string()));
     }
     if (f.error != 0) {
-      at_field(place + " " + quoted(long_field ? f.text.substr(0, 16) : f.text) + ": " +
+      at_field(place.text() + " " + quoted(long_field ? f.text.substr(0, 16) : f.text) + ": " +
                std::string(error_name(f.error)) + stop_words(": the run stops here"));
       return;
     }
     if (long_field) return;
     const NumberShape s = shape_of(f.text);
     if (f.text.empty()) {
-      at_field(place + " is an empty field: kelvor reads 0");
+      at_field(place.text() + " is an empty field: kelvor reads 0");
     } else if (!s.has_digit) {
-      at_field(place + " " + quoted(f.text) + " is no number: kelvor reads 0");
+      at_field(place.text() + " " + quoted(f.text) + " is no number: kelvor reads 0");
     } else if (f.text.find('\t') != std::string::npos) {
-      at_field(place + " " + quoted(f.text) + ": a tab does not separate fields: kelvor reads " +
-               number_text(f.value));
+      at_field(place.text() + " " + quoted(f.text) +
+               ": a tab does not separate fields: kelvor reads " + number_text(f.value));
     } else if (s.trailing) {
-      at_field(place + " " + quoted(f.text) + " has trailing text: kelvor reads " +
+      at_field(place.text() + " " + quoted(f.text) + " has trailing text: kelvor reads " +
                number_text(f.value));
     } else if (b.zero_bytes != 0) {
-      at_field(place + " " + quoted(f.text) + " holds " + std::to_string(b.zero_bytes) +
+      at_field(place.text() + " " + quoted(f.text) + " holds " + std::to_string(b.zero_bytes) +
                (b.zero_bytes == 1 ? " zero byte" : " zero bytes") +
                ", which kelvor passes over: it reads " + number_text(f.value));
     }
@@ -176,15 +185,17 @@ class Checker {
     for (const FieldRead& f : r.fields) {
       if (f.error != 0) return;  // the run stops at the field
     }
-    const std::string name =
-        "record " + std::to_string(r.number) + " (" + number_text(freq.value) + " MHz)";
+    // The record in words, only for a finding.
+    const auto name = [&] {
+      return "record " + std::to_string(r.number) + " (" + number_text(freq.value) + " MHz)";
+    };
     const auto at_record = [&](Severity severity, std::string what) {
       add(freq.offset, at.line, severity, std::move(what));
     };
     const float m = r.magnitude();
     const double size = std::fabs(static_cast<double>(m));
     if (r.error != 0) {
-      std::string what = name + ": " + std::string(error_name(r.error));
+      std::string what = name() + ": " + std::string(error_name(r.error));
       if (size == 1 && r.error != kelvor::kIllegalFunctionCall)
         what += " (|\u0393| = 1 at angle 0)";
       at_record(Severity::kFault,
@@ -193,7 +204,7 @@ class Checker {
       // A lossless point gives R = 0 but for the rounding to singles, which
       // can leave a tiny negative; anything beyond that is no passive load.
       const double bound = lossless_noise_bound(z0_, m, r.angle_radians);
-      const std::string gives = name + " gives R = " + number_text(r.r);
+      const std::string gives = name() + " gives R = " + number_text(r.r);
       if (-static_cast<double>(r.r) <= bound) {
         at_record(Severity::kNote, gives + ", the rounding noise of a lossless point (|\u0393| = " +
                                        number_text(m) + ": single precision gives R down to -" +
@@ -206,7 +217,7 @@ class Checker {
     // Neighbouring records whose frequencies become one single make two rows
     // of the same frequency.
     if (has_previous_ && freq.value == previous_frequency_) {
-      at_record(Severity::kFault, name + ": frequency " + quoted(freq.text) +
+      at_record(Severity::kFault, name() + ": frequency " + quoted(freq.text) +
                                       " is the same single as record " +
                                       std::to_string(previous_record_) + "'s (duplicate rows)");
     }
@@ -291,26 +302,15 @@ std::vector<Finding> check_gam(std::string_view bytes) {
 }
 
 std::string shown_text(std::string_view text) {
+  // No UTF-8 sequence holds a line feed or a tab: the pieces between them are shown whole.
   std::string out;
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      out += "\u23CE";
-    } else if (c == '\t') {
-      out += "\u21E5";
-    } else if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find_first_of("\n\t", from);
+    out += shown_name(text.substr(from, at - from));
+    if (at == std::string_view::npos) return out;
+    out += text[at] == '\n' ? "\u23CE" : "\u21E5";
+    from = at + 1;
   }
-  return out;
-}
-
-std::string number_text(float value) {
-  char text[kelvor::kNumberFieldBytes];
-  return std::string(text, kelvor::put_number_field(value, text));
 }
 
 }  // namespace gamtool

@@ -44,11 +44,8 @@ void check_bytes(std::string_view bytes, const FindingSink& found);
 // Every finding of the bytes, in their order.
 std::vector<Finding> check_gam(std::string_view bytes);
 
-// A field text for a message: line feeds as ⏎, tabs as ⇥, other control
-// bytes as \xNN.
+// A field text for a message: line feeds as ⏎, tabs as ⇥, the rest as
+// shown_name shows a name (control bytes and bytes of no UTF-8 as \xNN).
 std::string shown_text(std::string_view text);
-
-// kelvor's number text of a single without its sign blank ("501", "-.25").
-std::string number_text(float value);
 
 }  // namespace gamtool

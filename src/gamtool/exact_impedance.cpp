@@ -8,8 +8,6 @@ namespace gamtool {
 
 namespace {
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The text as a decimal for from_chars: E for D, the sign and the type
@@ -43,22 +41,6 @@ bool plain_decimal(std::string_view text, bool& negative, std::string& digits) {
   return i == text.size();
 }
 
-// The sine and cosine of an angle in degrees in (-180, 180), exact at the
-// multiples of 90: the angle parted exactly into the nearest multiple of 90
-// and a rest within 45 of it.
-void sine_cosine_degrees(long double degrees, long double& sine, long double& cosine) {
-  const long double quarter = std::round(degrees / 90);
-  const long double rest = degrees - quarter * 90;
-  const long double a = rest * (kPi / 180);
-  const long double s = rest == 0 ? 0.0L : std::sin(a), c = rest == 0 ? 1.0L : std::cos(a);
-  switch ((static_cast<int>(quarter) % 4 + 4) % 4) {
-    case 0: sine = s, cosine = c; break;
-    case 1: sine = c, cosine = -s; break;
-    case 2: sine = -s, cosine = -c; break;
-    default: sine = -c, cosine = s; break;
-  }
-}
-
 }  // namespace
 
 long double decimal_value(std::string_view text, float read) {
@@ -82,8 +64,7 @@ ExactImpedance exact_impedance(long double z0, long double m, long double degree
     turn = std::fmod(turn + 180, 360.0L);
   }
   // The half angle, in (-180, 180) degrees.
-  long double s, c;
-  sine_cosine_degrees(turn / 2, s, c);
+  const auto [s, c] = sine_cosine_degrees(turn / 2);
   const long double d = (1 - m) * (1 - m) + 4 * m * s * s;
   if (d == 0) return z;
   z.defined = true;

@@ -102,7 +102,7 @@ void ExportWriter::write_rows(GamReader& reader, std::string_view name, ExportSt
     }
     open += ", \"records\": [";
     out_.append(open);
-    in_file_ = in_records_ = true;
+    in_file_ = true;
   }
   ++files_;
   if (!has_reference) {
@@ -135,7 +135,7 @@ void ExportWriter::write_rows(GamReader& reader, std::string_view name, ExportSt
     }
     close += "}";
     out_.append(close);
-    in_file_ = in_records_ = false;
+    in_file_ = false;
   }
 }
 
@@ -211,7 +211,7 @@ void ExportWriter::close_failed_file() {
   std::snprintf(close, sizeof close, "%s], \"stopped\": {\"error\": \"%.*s\", \"record\": %zu}}",
                 rows_ == 0 ? "" : "\n", static_cast<int>(error.size()), error.data(), rows_ + 1);
   out_.append(close);
-  in_file_ = in_records_ = false;
+  in_file_ = false;
 }
 
 }  // namespace gamtool

@@ -65,10 +65,9 @@ class ExportWriter {
   ExportFormat format_;
   bool exact_, file_column_;
   BufferedOutput& out_;
-  std::size_t files_ = 0;    // begun
-  bool in_file_ = false;     // a JSON object open
-  bool in_records_ = false;  // its records array open
-  std::size_t rows_ = 0;     // of the file
+  std::size_t files_ = 0;  // begun
+  bool in_file_ = false;   // a JSON object open, in its records array
+  std::size_t rows_ = 0;   // of the file
 };
 
 }  // namespace gamtool

@@ -15,6 +15,16 @@ void put_kelvor_text(std::string& out, float value) {
   out.append(text, kelvor::put_number_field(value, text));
 }
 
+std::string number_text(float value) {
+  std::string text;
+  put_kelvor_text(text, value);
+  return text;
+}
+
+std::string count_of(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 void put_kelvor_json(std::string& out, float value) {
   char text[kelvor::kNumberFieldBytes];
   const std::string_view t(text, kelvor::put_number_field(value, text));

@@ -1,9 +1,10 @@
-// The texts of the values gamtool writes for scripts (export, summary): a
-// single in kelvor's number text, a double in the shortest text that reads
-// back to it, a figure in CSV and in JSON, a CSV field and a JSON string.
-// Pure.
+// The texts of the values gamtool writes: a single in kelvor's number text
+// and a count with its noun (in reports, pictures and scripts), and for
+// scripts (export, summary) a double in the shortest text that reads back to
+// it, a figure in CSV and in JSON, a CSV field and a JSON string.  Pure.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace gamtool {
 // kelvor's number text of a single without its sign blank, as its table
 // writes it (".5", "-.25", "1E+07").
 void put_kelvor_text(std::string& out, float value);
+std::string number_text(float value);
+
+// "1 record", "2 records".
+std::string count_of(std::uint64_t n, std::string_view one, std::string_view many);
 // The same as a JSON number: a 0 before a leading point ("0.5", "-0.25"),
 // the digits kelvor writes otherwise.
 void put_kelvor_json(std::string& out, float value);

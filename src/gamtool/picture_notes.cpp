@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gamtool/check.h"
+#include "gamtool/export_text.h"
 
 namespace gamtool {
 

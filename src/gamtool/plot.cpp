@@ -11,7 +11,7 @@
 #include <numbers>
 #include <optional>
 
-#include "gamtool/check.h"
+#include "gamtool/export_text.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/name_text.h"
 #include "gamtool/picture_notes.h"
@@ -574,14 +574,15 @@ void draw_by_columns(Page& page, const std::vector<Point2>& points, double width
 
 // One series of a sweep on the panel, each kind joined in frequency order; a
 // dense one drawn by columns.  Values beyond the axis are cut off at its
-// frame, and marked there.
-void draw_series(Page& page, const PanelAxes& axes, const SweepDigest& d, std::size_t series, Rgb c,
+// frame, and marked there.  False where it has no record to draw.
+bool draw_series(Page& page, const PanelAxes& axes, const SweepDigest& d, std::size_t series, Rgb c,
                  bool dashed) {
   cairo_t* cr = page.cr();
   const ChartLayout& l = page.layout();
   const Axis& va = axes.values;
   const double span = va.high - va.low;
   const Series which = panel_series(d.panel(), series);
+  bool drawn = false;
   for (const Kind kind : {kApart, kInTable}) {
     std::vector<double> cut_top, cut_bottom;  // where values are cut off, by x
     const auto place = [&](const DrawnRecord& r) {
@@ -596,6 +597,7 @@ void draw_series(Page& page, const PanelAxes& axes, const SweepDigest& d, std::s
     std::vector<Point2> line;
     for (const DrawnRecord& r : d.in_order(kind, which)) line.push_back(place(r));
     if (line.empty()) continue;
+    drawn = true;
     const Rgb shade = kind == kInTable ? c : pale(c);
     cairo_save(cr);
     cairo_new_path(cr);
@@ -632,6 +634,7 @@ void draw_series(Page& page, const PanelAxes& axes, const SweepDigest& d, std::s
     triangles(cut_top, l.panel_top + 1, 1);
     triangles(cut_bottom, l.panel_top + l.panel_height - 1, -1);
   }
+  return drawn;
 }
 
 void draw_panel_marks(Page& page, const PanelAxes& axes, const SweepDigest& d, Rgb file) {
@@ -709,9 +712,7 @@ void draw_panel(Page& page, const std::vector<PlottedSweep>& sweeps, const PlotO
       Rgb c = kSweepColours[i];
       if (!several && panel == Panel::kResistanceReactance)
         c = s == 0 ? kResistanceColour : kReactanceColour;
-      draw_series(page, axes, d, s, c, several && s == 1);
-      for (const Kind kind : {kInTable, kApart})
-        lines = lines || !d.in_order(kind, panel_series(panel, s)).empty();
+      if (draw_series(page, axes, d, s, c, several && s == 1)) lines = true;
     }
     apart = apart || d.placed(kApart) != 0;
     draw_panel_marks(page, axes, d, kSweepColours[i]);

@@ -30,12 +30,22 @@ struct ReflectionFigures {
 
 ReflectionFigures reflection_figures(float magnitude, float degrees);
 
-// The sine and the cosine of an angle in degrees, the angle first reduced
-// exactly to within 45 degrees of a multiple of 90: exact at the multiples
-// of 90 (sin 180 degrees is 0, not the sine of the double nearest to pi).
+// The same of |G| alone, as plain doubles for an axis or a limit: -20 log10
+// |G| in dB (infinite for G = 0) and (1 + |G|) / (1 - |G|) (infinite from
+// |G| = 1 up); and the |G| of a VSWR, (s - 1) / (s + 1).
+double return_loss_db(double size);
+double vswr_of(double size);
+double size_of_vswr(double vswr);
+
+// The sine and the cosine of an angle in degrees, in double or in long
+// double, the angle first reduced exactly to within 45 degrees of a multiple
+// of 90: exact at the multiples of 90 (sin 180 degrees is 0, not the sine of
+// the number nearest to pi).
+template <class Real>
 struct DegreeSineCosine {
-  double sine, cosine;
+  Real sine, cosine;
 };
-DegreeSineCosine sine_cosine_degrees(double degrees);
+template <class Real>
+DegreeSineCosine<Real> sine_cosine_degrees(Real degrees);
 
 }  // namespace gamtool

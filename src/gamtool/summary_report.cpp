@@ -98,19 +98,9 @@ std::string decimal(double v) {
   return text;
 }
 
-std::string kelvor_text(float v) {
-  std::string t;
-  put_kelvor_text(t, v);
-  return t;
-}
-
 std::string figure_text(const Figure& f) {
   if (f.kind == Figure::Kind::kValue) return decimal(f.value);
   return f.kind == Figure::Kind::kInfinite ? "infinite" : "undefined";
-}
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string not_converted_text(const FileSummary& s) {
@@ -147,17 +137,17 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
   text += ": ";
   if (!s.has_reference) return text + not_converted_text(s) + "\n";
   if (w.points() == 0) {
-    text += "no record in kelvor's table, Z0 = " + kelvor_text(s.z0) + " ohm\n";
+    text += "no record in kelvor's table, Z0 = " + number_text(s.z0) + " ohm\n";
   } else {
-    text += plural(w.points(), "record", "records") + ", " + kelvor_text(w.lowest_frequency()) +
-            " to " + kelvor_text(w.highest_frequency()) + " MHz, Z0 = " + kelvor_text(s.z0) +
+    text += count_of(w.points(), "record", "records") + ", " + number_text(w.lowest_frequency()) +
+            " to " + number_text(w.highest_frequency()) + " MHz, Z0 = " + number_text(s.z0) +
             " ohm\n";
     const SummaryPoint& m = w.minimum();
     const ReflectionFigures f = reflection_figures(m.magnitude, 0);
-    text += "  minimum |G| = " + kelvor_text(std::fabs(m.magnitude)) + " at " +
-            kelvor_text(m.frequency) + " MHz (record " + std::to_string(m.record) + "): VSWR " +
+    text += "  minimum |G| = " + number_text(std::fabs(m.magnitude)) + " at " +
+            number_text(m.frequency) + " MHz (record " + std::to_string(m.record) + "): VSWR " +
             figure_text(f.vswr) + "\n  there return loss " + figure_text(f.return_loss_db) +
-            " dB, R = " + kelvor_text(m.r) + " ohm, X = " + kelvor_text(m.x) + " ohm\n";
+            " dB, R = " + number_text(m.r) + " ohm, X = " + number_text(m.x) + " ohm\n";
     const std::string limit = "VSWR <= " + decimal(s.vswr_limit);
     if (w.bands().empty()) text += "  no band with " + limit + "\n";
     for (const VswrBand& b : w.bands()) {
@@ -167,14 +157,14 @@ std::string summary_text(std::string_view name, const FileSummary& s) {
               " MHz wide" + (b.open_below || b.open_above ? " at least" : "") + "\n";
     }
     if (w.bands_not_listed() != 0)
-      text += "  and " + plural(w.bands_not_listed(), "band", "bands") + " more\n";
+      text += "  and " + count_of(w.bands_not_listed(), "band", "bands") + " more\n";
     if (w.resonances().empty()) text += "  no resonance: X does not change sign\n";
     for (const Resonance& r : w.resonances()) {
       text += "  resonance at " + decimal(r.frequency) + " MHz: R = " + decimal(r.r) + " ohm, X " +
               (r.rising ? "rising" : "falling") + " through 0\n";
     }
     if (w.resonances_not_listed() != 0) {
-      text += "  and " + plural(w.resonances_not_listed(), "resonance", "resonances") + " more\n";
+      text += "  and " + count_of(w.resonances_not_listed(), "resonance", "resonances") + " more\n";
     }
   }
   return text + "  " + not_converted_text(s) + "\n";

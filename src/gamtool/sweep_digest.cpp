@@ -7,12 +7,6 @@
 
 namespace gamtool {
 
-double return_loss_db(double size) { return size == 0 ? HUGE_VAL : -20 * std::log10(size); }
-
-double vswr_of(double size) { return size >= 1 ? HUGE_VAL : (1 + size) / (1 - size); }
-
-double size_of_vswr(double vswr) { return (vswr - 1) / (vswr + 1); }
-
 void on_chart(double& re, double& im) {
   const double square = re * re + im * im;
   if (square > 1) {

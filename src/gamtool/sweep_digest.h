@@ -15,18 +15,13 @@
 
 #include "gamtool/frequency_bins.h"
 #include "gamtool/gam_records.h"
+#include "gamtool/reflection_figures.h"
 #include "gamtool/value_range.h"
 
 namespace gamtool {
 
 // The right-hand panel of the picture: R and X, return loss or VSWR against frequency.
 enum class Panel { kResistanceReactance, kReturnLoss, kVswr };
-
-// -20 log10 |G| in dB (infinite for G = 0) and (1 + |G|) / (1 - |G|) (infinite from |G| = 1 up).
-double return_loss_db(double size);
-double vswr_of(double size);
-// The |G| of a VSWR: (s - 1) / (s + 1).
-double size_of_vswr(double vswr);
 
 // The cells of the Smith chart that hold a record, on a square grid over the
 // unit circle, a bit each.
@@ -104,7 +99,6 @@ class SweepDigest {
   bool dense() const { return dense_; }
   const std::vector<DrawnRecord>& kept() const { return kept_; }
   const GammaGrid& grid(Kind kind) const { return grids_[kind]; }
-  const FrequencyBins& bins(Kind kind) const { return bins_[kind]; }
   // The records of a kind with a frequency, for a series, in frequency order:
   // every one while they are kept, else those of the bins.
   std::vector<DrawnRecord> in_order(Kind kind, Series series) const;

@@ -19,7 +19,7 @@ double between(double a, double b, double t) { return a + t * (b - a); }
 }  // namespace
 
 SweepSummary::SweepSummary(double vswr_limit)
-    : vswr_limit_(vswr_limit), gamma_limit_((vswr_limit - 1) / (vswr_limit + 1)) {
+    : vswr_limit_(vswr_limit), gamma_limit_(size_of_vswr(vswr_limit)) {
   assert(vswr_limit >= 1);
 }
 
@@ -31,9 +31,9 @@ float SweepSummary::highest_frequency() const {
 }
 
 bool SweepSummary::inside(const SummaryPoint& p) const {
-  // As the VSWR column of export has it: in doubles from the single.
-  const Figure vswr = reflection_figures(p.magnitude, 0).vswr;
-  return vswr.kind == Figure::Kind::kValue && vswr.value <= vswr_limit_;
+  // As the VSWR column of export has it: in doubles from the single, a value below |G| = 1.
+  const double size = size_of(p);
+  return size < 1 && vswr_of(size) <= vswr_limit_;
 }
 
 double SweepSummary::edge(const SummaryPoint& a, const SummaryPoint& b) const {

@@ -46,7 +46,6 @@ struct ShownRange {
   bool empty = true;  // no finite value
   double low = 0, high = 0;
   std::uint64_t below = 0, above = 0;
-  bool clipped() const { return below != 0 || above != 0; }
 };
 
 // The middle half of the values, widened one bucket at a time over every

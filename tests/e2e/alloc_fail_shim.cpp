@@ -12,22 +12,17 @@
 //   KELVOR_FAIL_THREADS=n    from the n-th thread the process starts (from 1)
 //                            on, pthread_create fails with EAGAIN.
 //
-// The environment is read once, at the first allocation, straight from
-// environ: getenv may not be safe that early.
-#include <dlfcn.h>
+// The environment is read once, at the first allocation.
 #include <errno.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-extern char** environ;
+#include "preload_shim.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -40,7 +35,9 @@ void* __libc_pvalloc(std::size_t);
 
 namespace {
 
-std::atomic<int> g_state{0};  // 0 not read, 1 reading, 2 ready
+using namespace kelvor::test::shim;
+
+constinit Settings g_settings;
 std::uint64_t g_fail_at = 0;  // 0: never
 bool g_fail_once = false;
 std::uint64_t g_fail_threads_at = 0;
@@ -48,46 +45,17 @@ std::atomic<std::uint64_t> g_local_count{0};
 std::atomic<std::uint64_t>* g_count = &g_local_count;
 std::atomic<std::uint64_t> g_threads{0};
 
-const char* env(const char* name) {
-  const std::size_t n = std::strlen(name);
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    if (std::strncmp(*e, name, n) == 0 && (*e)[n] == '=') return *e + n + 1;
-  }
-  return nullptr;
-}
-
-std::uint64_t number(const char* text) {
-  std::uint64_t n = 0;
-  for (; text != nullptr && *text >= '0' && *text <= '9'; ++text)
-    n = n * 10 + static_cast<std::uint64_t>(*text - '0');
-  return n;
-}
-
 void read_settings() {
-  int expected = 0;
-  if (!g_state.compare_exchange_strong(expected, 1)) {
-    while (g_state.load() != 2) {
-    }
-    return;
-  }
   g_fail_at = number(env("KELVOR_FAIL_AT"));
   const char* mode = env("KELVOR_FAIL_MODE");
   g_fail_once = mode != nullptr && std::strcmp(mode, "once") == 0;
   g_fail_threads_at = number(env("KELVOR_FAIL_THREADS"));
-  if (const char* path = env("KELVOR_ALLOC_COUNT")) {
-    const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0 && ftruncate(fd, sizeof(std::uint64_t)) == 0) {
-      void* p = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-      if (p != MAP_FAILED) g_count = new (p) std::atomic<std::uint64_t>(0);
-    }
-    if (fd >= 0) close(fd);
-  }
-  g_state.store(2);
+  if (auto* count = count_in_file(env("KELVOR_ALLOC_COUNT"))) g_count = count;
 }
 
 // Counts one allocation; true when it is to fail.
 bool fails() {
-  if (g_state.load(std::memory_order_acquire) != 2) read_settings();
+  g_settings.read_once(read_settings);
   const std::uint64_t n = g_count->fetch_add(1) + 1;
   if (g_fail_at == 0) return false;
   return g_fail_once ? n == g_fail_at : n >= g_fail_at;
@@ -157,9 +125,10 @@ void* pvalloc(std::size_t size) {
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
                    void* arg) {
-  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  static Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-  if (g_state.load(std::memory_order_acquire) != 2) read_settings();
+  static auto* const real =
+      next_definition<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>(
+          "pthread_create");
+  g_settings.read_once(read_settings);
   const std::uint64_t n = g_threads.fetch_add(1) + 1;
   if (g_fail_threads_at != 0 && n >= g_fail_threads_at) return EAGAIN;
   return real(thread, attr, start, arg);

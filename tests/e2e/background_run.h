@@ -96,11 +96,7 @@ class Background {
       }
       if (!setup.threads.empty()) setenv("KELVOR_THREADS", setup.threads.c_str(), 1);
       if (chdir(dir.path().c_str()) != 0) _exit(127);
-      if (getenv("KELVOR_TEST_NO87") != nullptr) {
-        setenv("NO87", "", 1);
-      } else {
-        unsetenv("NO87");
-      }
+      set_arithmetic_of_the_run();
       for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
       for (int s : setup.ignored_signals) signal(s, SIG_IGN);
       if (setup.before_start) setup.before_start();
@@ -111,8 +107,7 @@ class Background {
         execlp("nohup", "nohup", KELVOR_BINARY, static_cast<char*>(nullptr));
         _exit(127);
       }
-      execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
-      _exit(127);
+      become_kelvor();
     }
     close(in);
   }

@@ -30,14 +30,8 @@ TEST(ConsoleWrites, EachStepOfTheDialogueIsOneWrite) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
     dup2(in[0], 0);
     dup2(out[1], 1);
-    // The arithmetic kind as run_kelvor sets it, whatever NO87 the suite was started with.
-    if (getenv("KELVOR_TEST_NO87") != nullptr) {
-      setenv("NO87", "", 1);
-    } else {
-      unsetenv("NO87");
-    }
-    execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
-    _exit(127);
+    set_arithmetic_of_the_run();
+    become_kelvor();
   }
   close(in[0]);
   close(out[1]);

@@ -43,10 +43,6 @@ class KeyboardModes : public testing::Test {
     if (!have_strace()) GTEST_SKIP() << "strace is not installed";
     dir_.write("DATA.GAM", kSmallInput);
   }
-  std::string transcript(const TmuxSession& t) const {
-    const std::string s = t.screen();
-    return s.substr(0, s.find("[exit"));
-  }
   StartFolder dir_;
 };
 
@@ -63,9 +59,9 @@ TEST_F(KeyboardModes, KeysTypedBetweenTheQuestionsWaitForTheNextQuestion) {
   ASSERT_EQ(t.screen().find(kOutQ), std::string::npos) << "the opening was too quick";
   t.answer("out");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
-  EXPECT_EQ(transcript(t), "\n\n" + kInQ +
-                               "nosuch\n\nUnable to open the input file NOSUCH.GAM\n\n" + kInQ +
-                               "data\n" + kOutQ + "out\n\n\n");
+  EXPECT_EQ(t.transcript(), "\n\n" + kInQ +
+                                "nosuch\n\nUnable to open the input file NOSUCH.GAM\n\n" + kInQ +
+                                "data\n" + kOutQ + "out\n\n\n");
   EXPECT_EQ(dir_.read("OUT"), kSmallTable);
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
 }
@@ -88,7 +84,7 @@ TEST_F(KeyboardModes, KybdIsRawFromItsOpeningOn) {
   pause_ms(500);
   t.type("x");
   ASSERT_TRUE(t.wait_for("[exit 255]")) << t.screen();
-  EXPECT_EQ(transcript(t).substr(0, transcript(t).find("\nIllegal")),
+  EXPECT_EQ(t.transcript().substr(0, t.transcript().find("\nIllegal")),
             "\n\n" + kInQ + "kybd:\n" + kOutQ + "out\n50\n");
   EXPECT_EQ(dir_.read("OUT"), kHeading);
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));

@@ -35,13 +35,8 @@ RunResult run_on_pipes(const StartFolder& dir, const Streams& s) {
     if (s.input_nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     if (s.output_nonblocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    if (getenv("KELVOR_TEST_NO87") != nullptr) {
-      setenv("NO87", "", 1);
-    } else {
-      unsetenv("NO87");
-    }
-    execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
-    _exit(127);
+    set_arithmetic_of_the_run();
+    become_kelvor();
   }
   close(in[0]);
   close(out[1]);

@@ -23,6 +23,23 @@
 
 namespace kelvor::test {
 
+// In a child that is about to become kelvor: NO87 as the run wants it,
+// whatever NO87 the suite was started with (KELVOR_TEST_NO87 runs every test
+// with the software arithmetic).
+inline void set_arithmetic_of_the_run() {
+  if (getenv("KELVOR_TEST_NO87") != nullptr) {
+    setenv("NO87", "", 1);
+  } else {
+    unsetenv("NO87");
+  }
+}
+
+// The child becomes kelvor, or ends with 127.
+[[noreturn]] inline void become_kelvor() {
+  execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
 struct RunResult {
   std::string out;  // standard output
   int exit_code = -1;
@@ -98,15 +115,9 @@ class StartFolder {
         setrlimit(RLIMIT_AS, &lim);
       }
       if (chdir((cwd.empty() ? path_ : cwd).c_str()) != 0) _exit(127);
-      // KELVOR_TEST_NO87 runs every test with the software arithmetic.
-      if (getenv("KELVOR_TEST_NO87") != nullptr) {
-        setenv("NO87", "", 1);
-      } else {
-        unsetenv("NO87");
-      }
+      set_arithmetic_of_the_run();
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      execl(KELVOR_BINARY, "kelvor", static_cast<char*>(nullptr));
-      _exit(127);
+      become_kelvor();
     }
     close(in[0]);
     close(out[1]);

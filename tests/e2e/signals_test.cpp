@@ -76,6 +76,20 @@ class ConversionFromAFifo : public testing::Test {
              process_state(run_->pid()) == 'S';
     }));
   }
+  // The signal between two parts of the records: the run goes on to its
+  // normal end, and the table is whole.
+  void expect_the_signal_changes_nothing(int signal) {
+    feed("50\r\n" + records(1, 10));
+    ASSERT_EQ(kill(run_->pid(), signal), 0);
+    feed(records(11, 10));
+    close(writer_);
+    writer_ = -1;
+    RunResult r = run_->wait();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out") + kEnd);
+    EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 20));
+  }
   StartFolder dir_;
   std::filesystem::path fifo_;
   int writer_ = -1;
@@ -101,18 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationDuringAConversion,
                                          SIGRTMIN),
                          signal_name);
 
-TEST_F(ConversionFromAFifo, SigintChangesNothing) {
-  feed("50\r\n" + records(1, 10));
-  ASSERT_EQ(kill(run_->pid(), SIGINT), 0);
-  feed(records(11, 10));
-  close(writer_);
-  writer_ = -1;
-  RunResult r = run_->wait();
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out") + kEnd);
-  EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 20));
-}
+TEST_F(ConversionFromAFifo, SigintChangesNothing) { expect_the_signal_changes_nothing(SIGINT); }
 
 // A terminating signal that kelvor inherits as ignored (nohup, the job of a
 // shell without job control, a parent's choice) stays ignored: it changes
@@ -135,16 +138,7 @@ class IgnoredByTheParent : public ConversionFromAFifo, public testing::WithParam
 };
 
 TEST_P(IgnoredByTheParent, TheSignalChangesNothing) {
-  feed("50\r\n" + records(1, 10));
-  ASSERT_EQ(kill(run_->pid(), GetParam().signal), 0);
-  feed(records(11, 10));
-  close(writer_);
-  writer_ = -1;
-  RunResult r = run_->wait();
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, kStart + ask_input("in") + ask_output("out") + kEnd);
-  EXPECT_EQ(dir_.read("OUT"), kHeading + lines(1, 20));
+  expect_the_signal_changes_nothing(GetParam().signal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, IgnoredByTheParent,
@@ -450,8 +444,7 @@ TEST_F(InATerminal, SigintAtAQuestionChangesNothing) {
   ASSERT_EQ(kill(pid, SIGINT), 0);
   t.answer("out");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen();
-  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
-            "\n\n" + kInputQuestion + "data\n" + kOutputQuestion + "out\n\n\n");
+  EXPECT_EQ(t.transcript(), "\n\n" + kInputQuestion + "data\n" + kOutputQuestion + "out\n\n\n");
   EXPECT_EQ(dir_.read("OUT"), kHeading + "14,150,0\r\n14.1,29.99998,39.99998\r\n");
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
 }

@@ -35,9 +35,9 @@ TEST_F(Terminal, TheTranscript) {
   ASSERT_TRUE(t.wait_for(kOutQ));
   t.answer("out.txt");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
-  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
-            "\n\n" + kInQ + "nosuch\n\nUnable to open the input file NOSUCH.GAM\n\n" + kInQ +
-                "data\n" + kOutQ + "out.txt\n\n\n");
+  EXPECT_EQ(t.transcript(), "\n\n" + kInQ +
+                                "nosuch\n\nUnable to open the input file NOSUCH.GAM\n\n" + kInQ +
+                                "data\n" + kOutQ + "out.txt\n\n\n");
   EXPECT_EQ(dir_.read("OUT.TXT"), kSmallTable);
   EXPECT_EQ(dir_.read("stty.before"), dir_.read("stty.after"));
 }
@@ -165,8 +165,7 @@ TEST_F(Terminal, FailureNamesFollowTheFitRuleOnTheScreen) {
 TEST_F(Terminal, AnswersFromAPipeAreEchoedOnTheScreen) {
   TmuxSession t(dir_, "printf 'data\\r\\nout\\r\\n' |");
   ASSERT_TRUE(t.wait_for("[exit 0]"));
-  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")),
-            "\n\n" + kInQ + "data\n" + kOutQ + "out\n\n\n");
+  EXPECT_EQ(t.transcript(), "\n\n" + kInQ + "data\n" + kOutQ + "out\n\n\n");
   EXPECT_EQ(dir_.read("OUT"), kSmallTable);
 }
 
@@ -185,7 +184,7 @@ TEST_F(Terminal, RedirectedOutputGetsTheAnswersAndTheScreenTheEcho) {
   t.answer("out");
   ASSERT_TRUE(t.wait_for("[exit 0]")) << t.screen() << dir_.read("log.txt");
   EXPECT_EQ(dir_.read("log.txt"), "\r\n\r\n" + kInQ + "adata\r\n" + kOutQ + "out\r\n\r\n\r\n");
-  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), "data\nout\n");
+  EXPECT_EQ(t.transcript(), "data\nout\n");
   EXPECT_EQ(dir_.read("OUT"), kSmallTable);
 }
 
@@ -330,7 +329,7 @@ TEST_F(Terminal, TheEchoBesideRedirectedOutputFollowsTheTerminalWidth) {
   EXPECT_EQ(dir_.read("log.txt"),
             "\r\n\r\n" + kInQ + row0 + row1 + "\r\n\r\nUnable to open the input file \r\nZ" +
                 std::string(59, 'A') + ".GAM\r\n\r\n" + kInQ + "\r\n\r\n\r\n");
-  EXPECT_EQ(t.screen().substr(0, t.screen().find("[exit")), row0 + "\n" + row1 + "\n\n");
+  EXPECT_EQ(t.transcript(), row0 + "\n" + row1 + "\n\n");
 }
 
 // CON as the input file is the keyboard's terminal, raw for as long as the

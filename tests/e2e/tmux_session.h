@@ -97,6 +97,12 @@ class TmuxSession {
   }
 
   std::string screen() const { return tmux("capture-pane -p -t k"); }
+  // What the program showed: the screen up to the "[exit N]" that the shell
+  // writes after it.
+  std::string transcript() const {
+    const std::string s = screen();
+    return s.substr(0, s.find("[exit"));
+  }
   std::string joined() const { return tmux("capture-pane -p -J -t k"); }
   // One row of the screen, counted from 0, without the blanks at its end.
   std::string row(int n) const {

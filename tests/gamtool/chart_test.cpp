@@ -128,9 +128,6 @@ TEST(ChartGeometry, BandsInsideTheCircle) {
   EXPECT_EQ(bands({{10, 0.5}, {20, 0.1}, {30, 0.5}, {40, 0.5}}, 0.1), (Bands{{20, 20}}));
   EXPECT_EQ(bands({{10, 0.5}, {20, 0.6}}, 0.3), Bands{});
   EXPECT_EQ(bands({}, 0.3), Bands{});
-  EXPECT_EQ(count_of(1, "record", "records"), "1 record");
-  EXPECT_EQ(count_of(0, "record", "records"), "0 records");
-  EXPECT_EQ(count_of(2, "record", "records"), "2 records");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "gamtool/digest_support.h"
+
 namespace gamtool {
 namespace {
 
@@ -67,11 +69,7 @@ std::vector<std::uint64_t> expected(const std::vector<DrawnRecord>& records, dou
   return numbers;
 }
 
-std::vector<std::uint64_t> numbers_of(const std::vector<DrawnRecord>& records) {
-  std::vector<std::uint64_t> n;
-  for (const DrawnRecord& r : records) n.push_back(r.number);
-  return n;
-}
+using test::numbers_of;
 
 TEST(FrequencyBins, EachBinKeepsItsFirstLastLeastAndGreatestInAnyOrder) {
   const std::vector<DrawnRecord> records = sweep(20000, 7);

@@ -8,20 +8,13 @@
 
 #include <string>
 
-#include "gamtool/support.h"
+#include "gamtool/digest_support.h"
+#include "gamtool/export_text.h"
 
 namespace gamtool {
 namespace {
 
-SweepDigest digest_of(const std::string& bytes, Panel panel = Panel::kResistanceReactance,
-                      std::vector<double> markers = {}) {
-  test::use_arithmetic_of_the_run();
-  GamReader reader;
-  reader.open_bytes(bytes);
-  SweepDigest d(panel, std::move(markers));
-  digest_records(reader, d);
-  return d;
-}
+using test::digest_of;
 
 std::vector<std::string> texts(const SweepDigest& d, double vswr = 0,
                                Axis values = axis_for(-1e30, 1e30)) {
@@ -33,6 +26,9 @@ std::vector<std::string> texts(const SweepDigest& d, double vswr = 0,
 TEST(PictureNotes, WhatKelvorsTableHolds) {
   const SweepDigest one = digest_of("50\r\n14.2,.3,45\r\n");
   EXPECT_EQ(title_of("caf\xCE\x98.GAM", one), "caf\xCE\x98.GAM: 1 record");
+  EXPECT_EQ(count_of(1, "record", "records"), "1 record");
+  EXPECT_EQ(count_of(0, "record", "records"), "0 records");
+  EXPECT_EQ(count_of(2, "record", "records"), "2 records");
   EXPECT_TRUE(texts(one).empty());
 
   const struct {

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "gamtool/chart.h"
-#include "gamtool/support.h"
+#include "gamtool/digest_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its font cache for the life of the process, which cairo
@@ -70,6 +70,19 @@ std::string text(Rgb c) {
   return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
+// The picture as a PNG of one pixel a point: itself, or drawn from it by the
+// renderers into page.png beside it.
+std::string png_of(const std::filesystem::path& picture) {
+  if (picture.extension() == ".png") return picture;
+  const std::string path = picture.string(), page = (picture.parent_path() / "page").string();
+  const std::string command =
+      picture.extension() == ".svg"
+          ? std::string(GAMTOOL_RSVG_CONVERT) + " -d 72 -p 72 '" + path + "' -o '" + page + ".png'"
+          : std::string(GAMTOOL_PDFTOPPM) + " -r 72 -png -singlefile '" + path + "' '" + page + "'";
+  EXPECT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+  return page + ".png";
+}
+
 // The files of a picture, by their names (any bytes) and contents, read and
 // drawn as plot draws them, and the picture as a PNG to look at.
 class Drawing {
@@ -97,19 +110,7 @@ class Drawing {
   explicit Drawing(const std::string& bytes, PlotOptions options = {}, const char* suffix = "png")
       : Drawing({{"sweep.gam", bytes}}, std::move(options), suffix) {}
 
-  // The picture as a PNG of one pixel a point.
-  std::string png() const {
-    const std::string format = picture_.substr(picture_.rfind('.') + 1);
-    if (format == "png") return picture_;
-    const std::string page = (dir_.path() / "page.png").string();
-    const std::string command = format == "svg"
-                                    ? std::string(GAMTOOL_RSVG_CONVERT) + " -d 72 -p 72 '" +
-                                          picture_ + "' -o '" + page + "'"
-                                    : std::string(GAMTOOL_PDFTOPPM) + " -r 72 -png -singlefile '" +
-                                          picture_ + "' '" + page.substr(0, page.size() - 4) + "'";
-    EXPECT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
-    return page;
-  }
+  std::string png() const { return png_of(picture_); }
   const std::vector<PlottedSweep>& sweeps() const { return sweeps_; }
   const SweepDigest& digest(std::size_t i = 0) const { return sweeps_[i].digest; }
   const std::vector<PlacedLabel>& labels() const { return report_.labels; }
@@ -366,12 +367,7 @@ TEST(PlotPicture, TheVswrCircleItsBandsAndSeveralFiles) {
 }
 
 TEST(PlotPicture, AFailedWriteIsAnErrorWithTheSystemsReason) {
-  use_arithmetic_of_the_run();
-  PlottedSweep s;
-  GamReader reader;
-  reader.open_bytes("50\r\n14.2,.3,45\r\n");
-  digest_records(reader, s.digest);
-  s.name = "sweep.gam";
+  PlottedSweep s{"sweep.gam", digest_of("50\r\n14.2,.3,45\r\n")};
   for (const char* format : {"png", "svg", "pdf"}) {
     kelvor::platform::ReplacingFile out;
     ASSERT_TRUE(out.open("/dev/full"));
@@ -408,18 +404,7 @@ class PlotCommand : public testing::Test {
     return report;
   }
   // A picture of the folder as a PNG of one pixel a point.
-  std::string png(const std::string& picture) const {
-    const std::string path = (dir_.path() / picture).string();
-    if (picture.ends_with(".png")) return path;
-    const std::string page = (dir_.path() / "page").string();
-    const std::string command = picture.ends_with(".svg")
-                                    ? std::string(GAMTOOL_RSVG_CONVERT) + " -d 72 -p 72 '" + path +
-                                          "' -o '" + page + ".png'"
-                                    : std::string(GAMTOOL_PDFTOPPM) + " -r 72 -png -singlefile '" +
-                                          path + "' '" + page + "'";
-    EXPECT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
-    return page + ".png";
-  }
+  std::string png(const std::string& picture) const { return png_of(dir_.path() / picture); }
 
   StartFolder dir_;
 };

@@ -10,26 +10,13 @@
 #include <string>
 
 #include "errors/run_error.h"
-#include "gamtool/support.h"
+#include "gamtool/digest_support.h"
 
 namespace gamtool {
 namespace {
 
-SweepDigest digest_of(const std::string& bytes, Panel panel = Panel::kResistanceReactance,
-                      std::vector<double> markers = {}) {
-  test::use_arithmetic_of_the_run();
-  GamReader reader;
-  reader.open_bytes(bytes);
-  SweepDigest d(panel, std::move(markers));
-  digest_records(reader, d);
-  return d;
-}
-
-std::vector<std::uint64_t> numbers(const std::vector<DrawnRecord>& records) {
-  std::vector<std::uint64_t> n;
-  for (const DrawnRecord& r : records) n.push_back(r.number);
-  return n;
-}
+using test::digest_of;
+using test::numbers_of;
 
 TEST(SweepDigest, RecordsAfterTheStopAreApart) {
   // Record 3's magnitude overflows: kelvor's table stops there; its G is unread, the four after it
@@ -46,7 +33,7 @@ TEST(SweepDigest, RecordsAfterTheStopAreApart) {
   ASSERT_EQ(over.unread_examples().size(), 1u);
   EXPECT_EQ(over.unread_examples()[0].number, 3u);
   EXPECT_EQ(over.unread_examples()[0].field, 1);
-  EXPECT_EQ(numbers(over.in_order(kApart, Series::kResistance)),
+  EXPECT_EQ(numbers_of(over.in_order(kApart, Series::kResistance)),
             (std::vector<std::uint64_t>{4, 5, 6, 7}));
 
   // G = 1 at angle 0 stops the run at record 2: it is on the chart, at the rim, and so is the open
@@ -59,8 +46,10 @@ TEST(SweepDigest, RecordsAfterTheStopAreApart) {
   EXPECT_EQ(open.stopper()->gamma_im, 0);
   EXPECT_FALSE(open.stopper()->converted);
   EXPECT_EQ(open.placed(), 4u);
-  EXPECT_EQ(numbers(open.in_order(kApart, Series::kEnds)), (std::vector<std::uint64_t>{2, 4, 3}));
-  EXPECT_EQ(numbers(open.in_order(kApart, Series::kResistance)), (std::vector<std::uint64_t>{4}));
+  EXPECT_EQ(numbers_of(open.in_order(kApart, Series::kEnds)),
+            (std::vector<std::uint64_t>{2, 4, 3}));
+  EXPECT_EQ(numbers_of(open.in_order(kApart, Series::kResistance)),
+            (std::vector<std::uint64_t>{4}));
   // G of a converted record from the single angle the computation works with, a little past 90
   // degrees.
   const DrawnRecord first = open.in_order(kInTable, Series::kEnds).at(0);
