@@ -25,15 +25,9 @@ struct NumberShape {
   bool trailing = false;   // something other than tabs and line feeds follows it
 };
 
-NumberShape shape_of(std::string_view text) {
+// The shape of a field text that scans without an error, its number ending at end.
+NumberShape shape_of(std::string_view text, std::size_t end) {
   NumberShape s;
-  std::size_t end;
-  try {
-    kelvor::SpeculativeWork quietly;
-    end = kelvor::scan_single(text).end;
-  } catch (const kelvor::SpeculativeFault&) {
-    return s;
-  }
   for (std::size_t i = 0; i < end && i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') s.has_digit = true;
@@ -153,7 +147,7 @@ class Checker {
       return;
     }
     if (long_field) return;
-    const NumberShape s = shape_of(f.text);
+    const NumberShape s = shape_of(f.text, f.end);
     if (f.text.empty()) {
       at_field(place.text() + " is an empty field: kelvor reads 0");
     } else if (!s.has_digit) {

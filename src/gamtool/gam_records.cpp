@@ -20,9 +20,12 @@ void take_field(FieldRead& f, std::string_view text, std::uint64_t start, std::u
   f.next = next;
   f.text.assign(text);
   f.value = 0;
+  f.end = 0;
   f.error = 0;
   try {
-    f.value = kelvor::scan_single(text).value;
+    const kelvor::ScanResult r = kelvor::scan_single(text);
+    f.value = r.value;
+    f.end = r.end;
   } catch (const kelvor::SpeculativeFault& e) {
     kelvor::reset_floating_point();
     f.error = e.number;

@@ -26,6 +26,8 @@ struct FieldRead {
   std::size_t next = 0;    // of the byte after its delimiter
   std::string text;        // the field text as the conversion sees it (at most 255 bytes)
   float value = 0;
+  // Where the scan's number ends in the text (what follows is not read), when it has no error.
+  std::size_t end = 0;
   int error = 0;  // the scan's run-time error (Overflow, Type mismatch), or 0
 };
 
