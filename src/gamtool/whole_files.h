@@ -1,16 +1,12 @@
-// Whole files in and out, for the commands that take a file's bytes at once
-// and make their output in one piece: the reading of an input by its path,
-// and the writing of an output that replaces its target only when it is
-// complete.  "-" is standard input or standard output.
+// Whole outputs, for the commands that make their output in one piece: an
+// output that replaces its target only when it is complete.  "-" is
+// standard output.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace gamtool {
-
-// The bytes of the input; false with the system's reason.
-bool read_whole_input(const std::string& path, std::string& bytes, std::string& reason);
 
 // Writes the bytes to the output, written beside it and renamed over it at
 // the end; false, with the failure said on standard error, when it cannot be
