@@ -44,10 +44,7 @@ int run_export(const Arguments& arguments) {
     }
   }
   platform::ReplacingFile out;
-  if (!out.open(output)) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
+  if (!open_output(out, output)) return kFailed;
   BufferedOutput text(out);
   ExportWriter writer(format, arguments.has("exact"), files.size() > 1, text);
   int status = kSuccess;
@@ -76,10 +73,7 @@ int run_export(const Arguments& arguments) {
     }
   }
   writer.end();
-  if (!text.write() || !out.commit()) {
-    complain_of_output(output, text.error() != 0 ? text.error() : out.error());
-    return kFailed;
-  }
+  if (!commit_output(out, output, text.write() ? 0 : text.error())) return kFailed;
   return status;
 }
 

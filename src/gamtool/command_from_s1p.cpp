@@ -52,10 +52,7 @@ int run_from_s1p(const Arguments& arguments) {
     request.reference = ohms;
   }
   kelvor::platform::ReplacingFile out;
-  if (!out.open(output)) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
+  if (!open_output(out, output)) return kFailed;
   const GamOfTouchstone run = write_gam_of_touchstone(input, request, out);
   if (!run.input_failure.empty()) {
     complain(input, run.input_failure);
@@ -67,21 +64,14 @@ int run_from_s1p(const Arguments& arguments) {
              run.error.what);
     return kFailed;
   }
-  if (run.write_error != 0) {
-    complain_of_output(output, run.write_error);
-    return kFailed;
-  }
-  if (!out.commit()) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
+  if (!commit_output(out, output, run.write_error)) return kFailed;
   if (const std::string note = renormalisation_note(run.reading, run.reference_ohms); !note.empty())
     complain(input, note);
   // What kelvor will make of the file, which is written all the same.
   const std::string& written = output == "-" ? input : output;
   if (output != "-") {
     if (const std::string problem = kelvor_name_problem(base_name(output)); !problem.empty())
-      complain(output_name(output), "warning: kelvor cannot open a file of this name: " + problem);
+      complain(output, "warning: kelvor cannot open a file of this name: " + problem);
   }
   for (const std::string& warning : run.warnings) complain(written, "warning: " + warning);
   return kSuccess;

@@ -9,6 +9,7 @@
 #include "gamtool/messages.h"
 #include "gamtool/output_names.h"
 #include "gamtool/plot.h"
+#include "gamtool/whole_files.h"
 #include "platform/host_files.h"
 
 namespace gamtool {
@@ -111,10 +112,7 @@ int run_plot(const Arguments& arguments) {
   }
   // The picture replaces its file only once it is whole.
   kelvor::platform::ReplacingFile out;
-  if (!out.open(picture)) {
-    complain(picture, kelvor::platform::reason_of(out.error()));
-    return kFailed;
-  }
+  if (!open_output(out, picture)) return kFailed;
   std::string error;
   try {
     if (!draw_picture(sweeps, options, format, out, error)) {
@@ -125,11 +123,7 @@ int run_plot(const Arguments& arguments) {
     say_out_of_memory(picture);
     return kFailed;
   }
-  if (!out.commit()) {
-    complain(picture, kelvor::platform::reason_of(out.error()));
-    return kFailed;
-  }
-  return kSuccess;
+  return commit_output(out, picture) ? kSuccess : kFailed;
 }
 
 constexpr Option kOptions[] = {

@@ -36,10 +36,7 @@ int run_to_s1p(const Arguments& arguments) {
         "name a file, not standard input");
   }
   kelvor::platform::ReplacingFile out;
-  if (!out.open(output)) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
+  if (!open_output(out, output)) return kFailed;
   const TouchstoneOfGam run = write_touchstone_of_gam(input, base_name(input), layout, out);
   if (!run.input_failure.empty()) {
     complain(input, run.input_failure);
@@ -52,15 +49,7 @@ int run_to_s1p(const Arguments& arguments) {
              error_name(run.error));
     return kFailed;
   }
-  if (run.write_error != 0) {
-    complain_of_output(output, run.write_error);
-    return kFailed;
-  }
-  if (!out.commit()) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
-  return kSuccess;
+  return commit_output(out, output, run.write_error) ? kSuccess : kFailed;
 }
 
 constexpr Option kOptions[] = {
