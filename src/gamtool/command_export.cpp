@@ -5,6 +5,7 @@
 #include "gamtool/commands.h"
 #include "gamtool/export_table.h"
 #include "gamtool/messages.h"
+#include "gamtool/output_names.h"
 #include "gamtool/whole_files.h"
 #include "platform/host_files.h"
 
@@ -33,15 +34,9 @@ int run_export(const Arguments& arguments) {
   }
   const std::string output = arguments.has("output") ? arguments.value("output") : "-";
   // The output replaces no input.
-  if (output != "-") {
-    const platform::FileIdentity out_id = platform::file_identity(output);
-    for (const std::string& file : files) {
-      if (file == output ||
-          (out_id != platform::FileIdentity{0, 0} && platform::file_identity(file) == out_id)) {
-        complain(file, "the output " + shown_name(output) + " would replace its input");
-        return kFailed;
-      }
-    }
+  if (const std::string* input = input_replaced_by(output, files)) {
+    complain(*input, "the output " + shown_name(output) + " would replace its input");
+    return kFailed;
   }
   platform::ReplacingFile out;
   if (!open_output(out, output)) return kFailed;

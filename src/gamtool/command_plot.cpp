@@ -86,13 +86,9 @@ int run_plot(const Arguments& arguments) {
     return arguments.usage_error("the picture " + shown_name(picture) +
                                  " must end in .svg, .png or .pdf");
   }
-  const kelvor::platform::FileIdentity target = kelvor::platform::file_identity(picture);
-  for (const std::string& input : files) {
-    if (input != "-" && (input == picture || (target != kelvor::platform::FileIdentity{0, 0} &&
-                                              kelvor::platform::file_identity(input) == target))) {
-      complain(input, "the picture " + shown_name(picture) + " would replace it");
-      return kFailed;
-    }
+  if (const std::string* input = input_replaced_by(picture, files)) {
+    complain(*input, "the picture " + shown_name(picture) + " would replace it");
+    return kFailed;
   }
 
   // Each file read once, into what the picture needs of it.
