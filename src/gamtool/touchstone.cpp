@@ -88,7 +88,6 @@ std::string port_choice(unsigned ports) {
 }
 
 enum class Parameter { kS, kY, kZ };
-enum class Format { kMA, kDB, kRI };
 enum class Layout { kFull, kLower, kUpper };
 
 // A number of a point: its double and its single, each the nearest to the
@@ -294,14 +293,9 @@ struct TouchstoneReader::State {
     const std::vector<std::string_view> tokens = tokens_of(line);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const std::string t = upper(tokens[i]);
-      if (t == "HZ") {
-        unit_places_ = -6;
-      } else if (t == "KHZ") {
-        unit_places_ = -3;
-      } else if (t == "MHZ") {
-        unit_places_ = 0;
-      } else if (t == "GHZ") {
-        unit_places_ = 3;
+      if (format_of_word(t, format_)) continue;
+      if (FrequencyUnit unit{}; unit_of_word(t, unit)) {
+        unit_places_ = places_to_mhz(unit);
       } else if (t == "S") {
         parameter_ = Parameter::kS;
       } else if (t == "Y") {
@@ -310,12 +304,6 @@ struct TouchstoneReader::State {
         parameter_ = Parameter::kZ;
       } else if (t == "H" || t == "G") {
         return fail(t + " parameters: gamtool reads S, Y and Z");
-      } else if (t == "MA") {
-        format_ = Format::kMA;
-      } else if (t == "DB") {
-        format_ = Format::kDB;
-      } else if (t == "RI") {
-        format_ = Format::kRI;
       } else if (t == "R") {
         if (i + 1 == tokens.size()) return fail("the option R wants a number");
         if (!is_decimal_number(tokens[i + 1]))
@@ -532,9 +520,9 @@ struct TouchstoneReader::State {
     const double a = pending_[1 + 2 * k].value, b = pending_[2 + 2 * k].value;
     constexpr double kRadian = std::numbers::pi / 180;
     switch (format_) {
-      case Format::kMA: return std::polar(a, b * kRadian);
-      case Format::kDB: return std::polar(std::pow(10.0, a / 20), b * kRadian);
-      case Format::kRI: break;
+      case TouchstoneFormat::kMA: return std::polar(a, b * kRadian);
+      case TouchstoneFormat::kDB: return std::polar(std::pow(10.0, a / 20), b * kRadian);
+      case TouchstoneFormat::kRI: break;
     }
     return {a, b};
   }
@@ -580,16 +568,18 @@ struct TouchstoneReader::State {
       const Number& b = pending_[2 + 2 * diagonal];
       switch (format_) {
         // Values taken over as they are: the single nearest to their text.
-        case Format::kMA:
+        case TouchstoneFormat::kMA:
           point.magnitude = a.single;
           point.angle_degrees = b.single;
           break;
-        case Format::kDB:
+        case TouchstoneFormat::kDB:
           // The magnitude in doubles, rounded once.
           point.magnitude = static_cast<float>(std::pow(10.0, a.value / 20));
           point.angle_degrees = b.single;
           break;
-        case Format::kRI: polar_singles(point.s, point.magnitude, point.angle_degrees); break;
+        case TouchstoneFormat::kRI:
+          polar_singles(point.s, point.magnitude, point.angle_degrees);
+          break;
       }
     } else {
       PortMatrix matrix{ports_, std::vector<Complex>(std::size_t{ports_} * ports_)};
@@ -714,9 +704,9 @@ struct TouchstoneReader::State {
   bool after_carriage_return_ = false;
 
   // The option line, and the keywords of 2.0.
-  int unit_places_ = 3;  // GHz: MHz times 10^3
+  int unit_places_ = places_to_mhz(FrequencyUnit::kGHz);  // the default unit's
   Parameter parameter_ = Parameter::kS;
-  Format format_ = Format::kMA;
+  TouchstoneFormat format_ = TouchstoneFormat::kMA;
   double resistance_ = 50;
   std::size_t option_line_ = 0, first_data_line_ = 0;
   bool version_seen_ = false, version2_ = false;
@@ -738,6 +728,58 @@ struct TouchstoneReader::State {
   std::size_t port_impedance_line_ = 0, port_impedance_wanted_ = 0;
   std::vector<double> port_impedance_values_;
 };
+
+std::string_view format_word(TouchstoneFormat format) {
+  switch (format) {
+    case TouchstoneFormat::kMA: return "MA";
+    case TouchstoneFormat::kDB: return "DB";
+    case TouchstoneFormat::kRI: return "RI";
+  }
+  return "MA";
+}
+
+std::string_view unit_word(FrequencyUnit unit) {
+  switch (unit) {
+    case FrequencyUnit::kHz: return "HZ";
+    case FrequencyUnit::kKHz: return "KHZ";
+    case FrequencyUnit::kMHz: return "MHZ";
+    case FrequencyUnit::kGHz: return "GHZ";
+  }
+  return "MHZ";
+}
+
+bool format_of_word(std::string_view word, TouchstoneFormat& format) {
+  const std::string w = upper(word);
+  for (TouchstoneFormat f : {TouchstoneFormat::kMA, TouchstoneFormat::kDB, TouchstoneFormat::kRI}) {
+    if (w == format_word(f)) {
+      format = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool unit_of_word(std::string_view word, FrequencyUnit& unit) {
+  const std::string w = upper(word);
+  for (FrequencyUnit u :
+       {FrequencyUnit::kHz, FrequencyUnit::kKHz, FrequencyUnit::kMHz, FrequencyUnit::kGHz}) {
+    if (w == unit_word(u)) {
+      unit = u;
+      return true;
+    }
+  }
+  return false;
+}
+
+int places_to_mhz(FrequencyUnit unit) {
+  switch (unit) {
+    case FrequencyUnit::kHz: return -6;
+    case FrequencyUnit::kKHz: return -3;
+    case FrequencyUnit::kMHz: return 0;
+    case FrequencyUnit::kGHz: return 3;
+  }
+  return 0;
+}
 
 TouchstoneReader::TouchstoneReader(const TouchstoneRequest& request)
     : state_(std::make_unique<State>(request)) {}
