@@ -203,12 +203,7 @@ struct TouchstoneReader::State {
     const std::vector<std::string_view> tokens = tokens_of(line);
     if (port_impedance_wanted_ > 0) {
       // A port impedance of many ports goes on over the comment lines after it.
-      if (!tokens.empty() || !has_comment) {
-        line_ = port_impedance_line_;
-        return fail("the Port Impedance comment has " +
-                    std::to_string(port_impedance_values_.size()) + " of its " +
-                    std::to_string(port_impedance_wanted_) + " numbers");
-      }
+      if (!tokens.empty() || !has_comment) return port_impedance_cut_short();
       return port_impedance_numbers(comment);
     }
     // A comment after the data of a line is about that data.
@@ -225,10 +220,7 @@ struct TouchstoneReader::State {
     if (ended_) return fail("data after [End]");
     if (references_wanted_ > 0 && tokens[0][0] != '#' && tokens[0][0] != '[')
       return reference_values(tokens);
-    if (references_wanted_ > 0) {
-      return fail("[Reference] has " + std::to_string(references_.size()) + " of its " +
-                  std::to_string(ports_) + " impedances");
-    }
+    if (references_wanted_ > 0) return references_cut_short();
     if (tokens[0][0] == '#') return option_line(line);
     if (tokens[0][0] == '[') return keyword(line);
     return data(tokens);
@@ -273,6 +265,14 @@ struct TouchstoneReader::State {
     held_->has_port_impedance = true;
     held_->port_impedance = {port_impedance_values_[2 * n], port_impedance_values_[2 * n + 1]};
     return true;
+  }
+
+  // A Port Impedance comment that ends before its last number, said at its
+  // first line.
+  bool port_impedance_cut_short() {
+    line_ = port_impedance_line_;
+    return fail("the Port Impedance comment has " + std::to_string(port_impedance_values_.size()) +
+                " of its " + std::to_string(port_impedance_wanted_) + " numbers");
   }
 
   // ---- the option line and the keywords ---------------------------------
@@ -419,6 +419,12 @@ struct TouchstoneReader::State {
       --references_wanted_;
     }
     return true;
+  }
+
+  // A [Reference] that ends before the impedance of every port.
+  bool references_cut_short() {
+    return fail("[Reference] has " + std::to_string(references_.size()) + " of its " +
+                std::to_string(ports_) + " impedances");
   }
 
   // The port count is known: the port asked for must be one of them.
@@ -672,16 +678,8 @@ struct TouchstoneReader::State {
   // ---- the end ----------------------------------------------------------
 
   bool end_of_file() {
-    if (port_impedance_wanted_ > 0) {
-      line_ = port_impedance_line_;
-      return fail("the Port Impedance comment has " +
-                  std::to_string(port_impedance_values_.size()) + " of its " +
-                  std::to_string(port_impedance_wanted_) + " numbers");
-    }
-    if (references_wanted_ > 0) {
-      return fail("[Reference] has " + std::to_string(references_.size()) + " of its " +
-                  std::to_string(ports_) + " impedances");
-    }
+    if (port_impedance_wanted_ > 0) return port_impedance_cut_short();
+    if (references_wanted_ > 0) return references_cut_short();
     if (version2_ && !in_network_data_ && !ended_ && first_data_line_ == 0)
       return fail("no [Network Data] in a Touchstone 2.0 file");
     if (!pending_.empty()) return incomplete_point();
