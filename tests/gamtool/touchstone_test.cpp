@@ -222,6 +222,8 @@ TEST(Touchstone, MalformedFilesAreErrorsWithTheirLine) {
       {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 2\n[Reference] 50\n[Number of Frequencies] "
        "1\n",
        5, "[Reference] has 1 of its 2 impedances", "", 1},
+      {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 2\n[Reference] 50\n", 4,
+       "[Reference] has 1 of its 2 impedances", "", 1},
       // Texts of the file in a message are escaped.
       {"# MHZ S MA\n1 0.5 \x1B[2J\n", 2, "malformed number '\\x1B[2J'"},
       {std::string("# MHZ S MA\n1 0.5 3\0\n", 20), 2, "malformed number '3\\x00'"},
@@ -237,6 +239,11 @@ TEST(Touchstone, MalformedFilesAreErrorsWithTheirLine) {
        "a Port Impedance comment where the points before have none"},
       {"# GHZ S MA\n! Port Impedance 50 0\n1 0.1 0\n", 2, "a Port Impedance comment before"},
       {"# GHZ Z MA\n1 0.1 0\n! Port Impedance 50 0\n", 2, "with Z or Y parameters"},
+      // A port impedance of two ports cut short, by the next point or by the end.
+      {"# GHZ S MA\n" + two_port_line + "! Port Impedance 50 0\n" + two_port_line, 3,
+       "the Port Impedance comment has 2 of its 4 numbers", "a.s2p", 1},
+      {"# GHZ S MA\n" + two_port_line + "! Port Impedance 50 0\n!\n", 3,
+       "the Port Impedance comment has 2 of its 4 numbers", "a.s2p", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(shown(c.file));
