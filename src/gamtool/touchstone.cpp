@@ -60,6 +60,13 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// An impedance in ohms for a message, to 6 digits.
+std::string short_text(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
 // The number of ports a name's suffix ".sNp" gives; 0 for any other name.
 unsigned ports_of_name(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -669,12 +676,6 @@ struct TouchstoneReader::State {
     return true;
   }
 
-  static std::string short_text(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    return buffer;
-  }
-
   // ---- the end ----------------------------------------------------------
 
   bool end_of_file() {
@@ -825,10 +826,9 @@ bool parse_touchstone(std::string_view text, OnePort& port, TouchstoneError& err
 
 std::string renormalisation_note(const TouchstoneReading& reading, float reference_ohms) {
   if (!reading.port_impedances || !reading.renormalised) return {};
-  char range[96];
-  std::snprintf(range, sizeof range,
-                reading.lowest_port_ohms == reading.highest_port_ohms ? "%.6g" : "%.6g to %.6g",
-                reading.lowest_port_ohms, reading.highest_port_ohms);
+  std::string range = short_text(reading.lowest_port_ohms);
+  if (reading.highest_port_ohms != reading.lowest_port_ohms)
+    range += " to " + short_text(reading.highest_port_ohms);
   return std::string("S renormalised from the port impedance of each point (") +
          (reading.complex_port_impedances ? "complex, real parts " : "") + range + " ohms) to " +
          shortest_single_text(reference_ohms) + " ohms" +
