@@ -836,9 +836,13 @@ std::string renormalisation_note(const TouchstoneReading& reading, float referen
 }
 
 std::string gam_text(const OnePort& port) {
-  std::string out = shortest_single_text(port.reference_ohms) + "\r\n";
+  std::string out = gam_reference_line(port.reference_ohms);
   for (const ReflectionPoint& p : port.points) out += gam_record_line(p);
   return out;
+}
+
+std::string gam_reference_line(float reference_ohms) {
+  return shortest_single_text(reference_ohms) + "\r\n";
 }
 
 std::string gam_record_line(const ReflectionPoint& p) {

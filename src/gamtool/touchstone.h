@@ -150,7 +150,9 @@ std::string renormalisation_note(const TouchstoneReading& reading, float referen
 // A .GAM file of the points, CR LF line ends, that kelvor reads back to the
 // very same singles: "z0", then "frequency,magnitude,angle" per point.
 std::string gam_text(const OnePort& port);
-// One record's line of it: "frequency,magnitude,angle" and CR LF.
+// Its first line, the reference impedance and CR LF; and one record's line:
+// "frequency,magnitude,angle" and CR LF.
+std::string gam_reference_line(float reference_ohms);
 std::string gam_record_line(const ReflectionPoint& point);
 
 }  // namespace gamtool

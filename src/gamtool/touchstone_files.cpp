@@ -6,7 +6,6 @@
 #include "gamtool/buffered_output.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/gam_warnings.h"
-#include "gamtool/shortest_text.h"
 
 namespace gamtool {
 
@@ -73,7 +72,7 @@ GamOfTouchstone write_gam_of_touchstone(const std::string& input, const Touchsto
       if (!warnings) {
         run.reference_ohms = reader.reference_ohms();
         warnings = std::make_unique<RecordWarnings>(run.reference_ohms);
-        file.append(shortest_single_text(run.reference_ohms) + "\r\n");
+        file.append(gam_reference_line(run.reference_ohms));
         if (file.error() != 0) return false;
       }
       warnings->add(p.record, p.exact_frequency_mhz);
