@@ -20,12 +20,6 @@
 namespace gamtool::test {
 namespace {
 
-std::string hex(float f) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%08X", std::bit_cast<std::uint32_t>(f));
-  return b;
-}
-
 TEST(ShortestText, ReadsBackToTheSameSingleInBothReaders) {
   use_arithmetic_of_the_run();
   struct Case {
