@@ -58,14 +58,25 @@ struct ParseCase {
   std::vector<ReflectionPoint> points;
 };
 
-void expect_points(const OnePort& port, const ParseCase& c) {
-  EXPECT_EQ(hex(port.reference_ohms), hex(c.reference));
-  ASSERT_EQ(port.points.size(), c.points.size());
-  for (std::size_t i = 0; i < c.points.size(); ++i) {
-    EXPECT_EQ(hex(port.points[i].frequency_mhz), hex(c.points[i].frequency_mhz)) << i;
-    EXPECT_EQ(hex(port.points[i].magnitude), hex(c.points[i].magnitude)) << i;
-    EXPECT_EQ(hex(port.points[i].angle_degrees), hex(c.points[i].angle_degrees)) << i;
+// The points bit for bit.
+void expect_same_points(const std::vector<ReflectionPoint>& got,
+                        const std::vector<ReflectionPoint>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(hex(got[i].frequency_mhz), hex(want[i].frequency_mhz)) << i;
+    EXPECT_EQ(hex(got[i].magnitude), hex(want[i].magnitude)) << i;
+    EXPECT_EQ(hex(got[i].angle_degrees), hex(want[i].angle_degrees)) << i;
   }
+}
+
+// The file read as a one-port file gives the case's reference and points.
+void expect_parses(const ParseCase& c) {
+  SCOPED_TRACE(c.name);
+  OnePort port;
+  TouchstoneError error;
+  ASSERT_TRUE(parse_touchstone(c.file, port, error)) << error.line << ": " << error.what;
+  EXPECT_EQ(hex(port.reference_ohms), hex(c.reference));
+  expect_same_points(port.points, c.points);
 }
 
 TEST(Touchstone, EveryUnitFormatAndParameter) {
@@ -99,13 +110,7 @@ TEST(Touchstone, EveryUnitFormatAndParameter) {
        25,
        {{10, std::abs(static_cast<float>((1 - 0.25) / (1 + 0.25))), 0}}},
   };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    OnePort port;
-    TouchstoneError error;
-    ASSERT_TRUE(parse_touchstone(c.file, port, error)) << error.line << ": " << error.what;
-    expect_points(port, c);
-  }
+  for (const ParseCase& c : cases) expect_parses(c);
 }
 
 // Every way a line may end gives the same points; a byte order mark is no
@@ -141,13 +146,7 @@ TEST(Touchstone, LineEndsByteOrderMarkAndValuesOnLaterLines) {
        75,
        {{10, 0.5f, 0}}},
   };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    OnePort port;
-    TouchstoneError error;
-    ASSERT_TRUE(parse_touchstone(c.file, port, error)) << error.line << ": " << error.what;
-    expect_points(port, c);
-  }
+  for (const ParseCase& c : cases) expect_parses(c);
   // The lines are counted by the same rule.
   OnePort port;
   TouchstoneError error;
@@ -497,12 +496,8 @@ TEST(Touchstone, PiecesOfAnySize) {
         continue;
       }
       EXPECT_EQ(reader.reference_ohms(), whole.reference_ohms);
-      ASSERT_EQ(points.size(), whole.points.size()) << size;
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_EQ(hex(points[i].frequency_mhz), hex(whole.points[i].frequency_mhz));
-        EXPECT_EQ(hex(points[i].magnitude), hex(whole.points[i].magnitude));
-        EXPECT_EQ(hex(points[i].angle_degrees), hex(whole.points[i].angle_degrees));
-      }
+      SCOPED_TRACE(size);
+      expect_same_points(points, whole.points);
     }
   }
 }
