@@ -553,13 +553,7 @@ TEST(TouchstoneCommands, ErrorsNameFileAndLineAndWriteNothing) {
 // scikit-rf, where it is installed, reads the .s1p and finds the table's R and
 // X to single precision.
 TEST(TouchstoneCommands, ScikitRfAgreesWithTheTable) {
-  // Debian's python3-scikit-rf lives in the system's Python.
-  std::string python;
-  for (const char* p : {"/usr/bin/python3", "python3"}) {
-    if (python.empty() &&
-        std::system((std::string(p) + " -c 'import skrf' >/dev/null 2>&1").c_str()) == 0)
-      python = p;
-  }
+  const std::string python = python_with_scikit_rf();
   if (python.empty()) GTEST_SKIP() << "scikit-rf is not installed";
   StartFolder dir;
   const std::string input = "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n100,0.2,-45\r\n500,0.9,170\r\n";
