@@ -15,6 +15,18 @@
 
 namespace gamtool {
 
+namespace {
+
+// Says the usage error and the line that points to the help: the command's,
+// or gamtool's own where command is empty.  Returns kUsage.
+int say_usage_error(std::string_view command, std::string_view what) {
+  const std::string help = command.empty() ? "--help" : std::string(command) + " --help";
+  say("gamtool: " + std::string(what) + "\nTry 'gamtool " + help + "'.\n");
+  return kUsage;
+}
+
+}  // namespace
+
 bool Arguments::has(std::string_view option) const {
   const Option& o = option_named(option);
   return std::any_of(given_.begin(), given_.end(), [&](const auto& g) { return g.first == &o; });
@@ -38,8 +50,7 @@ std::vector<std::string> Arguments::values(std::string_view option) const {
 }
 
 int Arguments::usage_error(std::string_view what) const {
-  say("gamtool: " + std::string(what) + "\nTry 'gamtool " + command_->name + " --help'.\n");
-  return kUsage;
+  return say_usage_error(command_->name, what);
 }
 
 const Option& Arguments::option_named(std::string_view name) const {
@@ -165,10 +176,7 @@ Reading read_arguments(const Command& command, int argc, char** argv, Arguments&
   return reading;
 }
 
-int usage_error(std::string_view what) {
-  say("gamtool: " + std::string(what) + "\nTry 'gamtool --help'.\n");
-  return kUsage;
-}
+int usage_error(std::string_view what) { return say_usage_error({}, what); }
 
 // Prints a help or the version: 0, or 2 when standard output takes it not.
 int show(std::string_view text) { return print(text) ? kSuccess : kUsage; }
