@@ -29,7 +29,7 @@ int run_export(const Arguments& arguments) {
     if (f == "json") {
       format = ExportFormat::kJson;
     } else if (f != "csv") {
-      return arguments.usage_error("-f wants csv or json, not '" + shown_name(f) + "'");
+      return arguments.value_error("-f", "csv or json", f);
     }
   }
   const std::string output = arguments.has("output") ? arguments.value("output") : "-";

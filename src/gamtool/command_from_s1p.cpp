@@ -40,14 +40,13 @@ int run_from_s1p(const Arguments& arguments) {
   TouchstoneRequest request;
   request.name = name;
   if (arguments.has("port") && !port_of(arguments.value("port"), request.port)) {
-    return arguments.usage_error("--port wants a port from 1, not '" +
-                                 shown_name(arguments.value("port")) + "'");
+    return arguments.value_error("--port", "a port from 1", arguments.value("port"));
   }
   if (arguments.has("z0")) {
     float ohms = 0;
     if (!reference_of(arguments.value("z0"), ohms)) {
-      return arguments.usage_error("--z0 wants a reference impedance in ohms above 0, not '" +
-                                   shown_name(arguments.value("z0")) + "'");
+      return arguments.value_error("--z0", "a reference impedance in ohms above 0",
+                                   arguments.value("z0"));
     }
     request.reference = ohms;
   }

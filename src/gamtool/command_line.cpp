@@ -25,6 +25,14 @@ int say_usage_error(std::string_view command, std::string_view what) {
   return kUsage;
 }
 
+// A text of the command line in a message: in quotes, shown as names are.
+std::string quoted(std::string_view text) {
+  std::string q(1, '\'');
+  q += shown_name(text);
+  q += '\'';
+  return q;
+}
+
 }  // namespace
 
 bool Arguments::has(std::string_view option) const {
@@ -53,6 +61,12 @@ int Arguments::usage_error(std::string_view what) const {
   return say_usage_error(command_->name, what);
 }
 
+int Arguments::value_error(std::string_view option, std::string_view wants,
+                           std::string_view value) const {
+  return usage_error(std::string(option) + " wants " + std::string(wants) + ", not " +
+                     quoted(value));
+}
+
 const Option& Arguments::option_named(std::string_view name) const {
   const auto o = std::find_if(command_->options.begin(), command_->options.end(),
                               [&](const Option& option) { return name == option.name; });
@@ -72,13 +86,6 @@ constexpr Option kHelpOption{"help", 'h', nullptr, "print this help and exit"};
 // gamtool's own, before the command.
 constexpr Option kOwnOptions[] = {kHelpOption,
                                   {"version", 0, nullptr, "print gamtool's version and exit"}};
-
-std::string quoted(std::string_view text) {
-  std::string q(1, '\'');
-  q += shown_name(text);
-  q += '\'';
-  return q;
-}
 
 // How a message names an option: as the user wrote it, long or short.
 std::string option_text(const Option& o, bool long_form) {

@@ -33,22 +33,20 @@ bool plot_options(const Arguments& arguments, PlotOptions& options, int& status)
   } else if (panel == "vswr") {
     options.panel = Panel::kVswr;
   } else if (!panel.empty() && panel != "rx") {
-    status = arguments.usage_error("--panel wants rx, rl or vswr, not '" + shown_name(panel) + "'");
+    status = arguments.value_error("--panel", "rx, rl or vswr", panel);
     return false;
   }
   if (arguments.has("vswr")) {
     const std::string vswr = arguments.value("vswr");
     if (!number_of(vswr, options.vswr) || !(options.vswr > 1)) {
-      status = arguments.usage_error("--vswr wants a VSWR greater than 1, not '" +
-                                     shown_name(vswr) + "'");
+      status = arguments.value_error("--vswr", "a VSWR greater than 1", vswr);
       return false;
     }
   }
   for (const std::string& marker : arguments.values("marker")) {
     double f = 0;
     if (!number_of(marker, f)) {
-      status = arguments.usage_error("--marker wants a frequency in MHz, not '" +
-                                     shown_name(marker) + "'");
+      status = arguments.value_error("--marker", "a frequency in MHz", marker);
       return false;
     }
     options.markers.push_back(f);
