@@ -31,7 +31,6 @@ class HostReading {
     if (n < 0) reason = kelvor::platform::reason_of(error);
     return n;
   }
-  bool standard() const { return input_.standard; }
 
  private:
   kelvor::platform::HostInput input_;
