@@ -5,6 +5,7 @@
 #include "gamtool/commands.h"
 #include "gamtool/export_table.h"
 #include "gamtool/messages.h"
+#include "gamtool/output_names.h"
 #include "gamtool/whole_files.h"
 #include "platform/host_files.h"
 
@@ -28,26 +29,17 @@ int run_export(const Arguments& arguments) {
     if (f == "json") {
       format = ExportFormat::kJson;
     } else if (f != "csv") {
-      return arguments.usage_error("-f wants csv or json, not '" + shown_name(f) + "'");
+      return arguments.value_error("-f", "csv or json", f);
     }
   }
   const std::string output = arguments.has("output") ? arguments.value("output") : "-";
   // The output replaces no input.
-  if (output != "-") {
-    const platform::FileIdentity out_id = platform::file_identity(output);
-    for (const std::string& file : files) {
-      if (file == output ||
-          (out_id != platform::FileIdentity{0, 0} && platform::file_identity(file) == out_id)) {
-        complain(file, "the output " + shown_name(output) + " would replace its input");
-        return kFailed;
-      }
-    }
-  }
-  platform::ReplacingFile out;
-  if (!out.open(output)) {
-    complain_of_output(output, out.error());
+  if (const std::string* input = input_replaced_by(output, files)) {
+    complain(*input, "the output " + shown_name(output) + " would replace its input");
     return kFailed;
   }
+  platform::ReplacingFile out;
+  if (!open_output(out, output)) return kFailed;
   BufferedOutput text(out);
   ExportWriter writer(format, arguments.has("exact"), files.size() > 1, text);
   int status = kSuccess;
@@ -76,10 +68,7 @@ int run_export(const Arguments& arguments) {
     }
   }
   writer.end();
-  if (!text.write() || !out.commit()) {
-    complain_of_output(output, text.error() != 0 ? text.error() : out.error());
-    return kFailed;
-  }
+  if (!commit_output(out, output, text.write() ? 0 : text.error())) return kFailed;
   return status;
 }
 

@@ -40,22 +40,18 @@ int run_from_s1p(const Arguments& arguments) {
   TouchstoneRequest request;
   request.name = name;
   if (arguments.has("port") && !port_of(arguments.value("port"), request.port)) {
-    return arguments.usage_error("--port wants a port from 1, not '" +
-                                 shown_name(arguments.value("port")) + "'");
+    return arguments.value_error("--port", "a port from 1", arguments.value("port"));
   }
   if (arguments.has("z0")) {
     float ohms = 0;
     if (!reference_of(arguments.value("z0"), ohms)) {
-      return arguments.usage_error("--z0 wants a reference impedance in ohms above 0, not '" +
-                                   shown_name(arguments.value("z0")) + "'");
+      return arguments.value_error("--z0", "a reference impedance in ohms above 0",
+                                   arguments.value("z0"));
     }
     request.reference = ohms;
   }
   kelvor::platform::ReplacingFile out;
-  if (!out.open(output)) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
+  if (!open_output(out, output)) return kFailed;
   const GamOfTouchstone run = write_gam_of_touchstone(input, request, out);
   if (!run.input_failure.empty()) {
     complain(input, run.input_failure);
@@ -67,21 +63,14 @@ int run_from_s1p(const Arguments& arguments) {
              run.error.what);
     return kFailed;
   }
-  if (run.write_error != 0) {
-    complain_of_output(output, run.write_error);
-    return kFailed;
-  }
-  if (!out.commit()) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
+  if (!commit_output(out, output, run.write_error)) return kFailed;
   if (const std::string note = renormalisation_note(run.reading, run.reference_ohms); !note.empty())
     complain(input, note);
   // What kelvor will make of the file, which is written all the same.
   const std::string& written = output == "-" ? input : output;
   if (output != "-") {
     if (const std::string problem = kelvor_name_problem(base_name(output)); !problem.empty())
-      complain(output_name(output), "warning: kelvor cannot open a file of this name: " + problem);
+      complain(output, "warning: kelvor cannot open a file of this name: " + problem);
   }
   for (const std::string& warning : run.warnings) complain(written, "warning: " + warning);
   return kSuccess;

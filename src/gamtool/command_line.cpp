@@ -15,6 +15,26 @@
 
 namespace gamtool {
 
+namespace {
+
+// Says the usage error and the line that points to the help: the command's,
+// or gamtool's own where command is empty.  Returns kUsage.
+int say_usage_error(std::string_view command, std::string_view what) {
+  const std::string help = command.empty() ? "--help" : std::string(command) + " --help";
+  say("gamtool: " + std::string(what) + "\nTry 'gamtool " + help + "'.\n");
+  return kUsage;
+}
+
+// A text of the command line in a message: in quotes, shown as names are.
+std::string quoted(std::string_view text) {
+  std::string q(1, '\'');
+  q += shown_name(text);
+  q += '\'';
+  return q;
+}
+
+}  // namespace
+
 bool Arguments::has(std::string_view option) const {
   const Option& o = option_named(option);
   return std::any_of(given_.begin(), given_.end(), [&](const auto& g) { return g.first == &o; });
@@ -38,8 +58,13 @@ std::vector<std::string> Arguments::values(std::string_view option) const {
 }
 
 int Arguments::usage_error(std::string_view what) const {
-  say("gamtool: " + std::string(what) + "\nTry 'gamtool " + command_->name + " --help'.\n");
-  return kUsage;
+  return say_usage_error(command_->name, what);
+}
+
+int Arguments::value_error(std::string_view option, std::string_view wants,
+                           std::string_view value) const {
+  return usage_error(std::string(option) + " wants " + std::string(wants) + ", not " +
+                     quoted(value));
 }
 
 const Option& Arguments::option_named(std::string_view name) const {
@@ -61,13 +86,6 @@ constexpr Option kHelpOption{"help", 'h', nullptr, "print this help and exit"};
 // gamtool's own, before the command.
 constexpr Option kOwnOptions[] = {kHelpOption,
                                   {"version", 0, nullptr, "print gamtool's version and exit"}};
-
-std::string quoted(std::string_view text) {
-  std::string q(1, '\'');
-  q += shown_name(text);
-  q += '\'';
-  return q;
-}
 
 // How a message names an option: as the user wrote it, long or short.
 std::string option_text(const Option& o, bool long_form) {
@@ -165,10 +183,7 @@ Reading read_arguments(const Command& command, int argc, char** argv, Arguments&
   return reading;
 }
 
-int usage_error(std::string_view what) {
-  say("gamtool: " + std::string(what) + "\nTry 'gamtool --help'.\n");
-  return kUsage;
-}
+int usage_error(std::string_view what) { return say_usage_error({}, what); }
 
 // Prints a help or the version: 0, or 2 when standard output takes it not.
 int show(std::string_view text) { return print(text) ? kSuccess : kUsage; }

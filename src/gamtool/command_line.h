@@ -57,6 +57,10 @@ class Arguments {
   // Says the usage error and the line that points to the command's help;
   // returns kUsage.
   int usage_error(std::string_view what) const;
+  // The usage error of a value that is not what the option wants:
+  // "--unit wants HZ, KHZ, MHZ or GHZ, not 'THZ'", the value shown as names
+  // are (shown_name), the option as the message names it ("-j", "--unit").
+  int value_error(std::string_view option, std::string_view wants, std::string_view value) const;
 
   void add(const Option& option, std::string value) {
     given_.emplace_back(&option, std::move(value));

@@ -9,6 +9,7 @@
 #include "gamtool/messages.h"
 #include "gamtool/output_names.h"
 #include "gamtool/plot.h"
+#include "gamtool/whole_files.h"
 #include "platform/host_files.h"
 
 namespace gamtool {
@@ -32,22 +33,20 @@ bool plot_options(const Arguments& arguments, PlotOptions& options, int& status)
   } else if (panel == "vswr") {
     options.panel = Panel::kVswr;
   } else if (!panel.empty() && panel != "rx") {
-    status = arguments.usage_error("--panel wants rx, rl or vswr, not '" + shown_name(panel) + "'");
+    status = arguments.value_error("--panel", "rx, rl or vswr", panel);
     return false;
   }
   if (arguments.has("vswr")) {
     const std::string vswr = arguments.value("vswr");
     if (!number_of(vswr, options.vswr) || !(options.vswr > 1)) {
-      status = arguments.usage_error("--vswr wants a VSWR greater than 1, not '" +
-                                     shown_name(vswr) + "'");
+      status = arguments.value_error("--vswr", "a VSWR greater than 1", vswr);
       return false;
     }
   }
   for (const std::string& marker : arguments.values("marker")) {
     double f = 0;
     if (!number_of(marker, f)) {
-      status = arguments.usage_error("--marker wants a frequency in MHz, not '" +
-                                     shown_name(marker) + "'");
+      status = arguments.value_error("--marker", "a frequency in MHz", marker);
       return false;
     }
     options.markers.push_back(f);
@@ -85,13 +84,9 @@ int run_plot(const Arguments& arguments) {
     return arguments.usage_error("the picture " + shown_name(picture) +
                                  " must end in .svg, .png or .pdf");
   }
-  const kelvor::platform::FileIdentity target = kelvor::platform::file_identity(picture);
-  for (const std::string& input : files) {
-    if (input != "-" && (input == picture || (target != kelvor::platform::FileIdentity{0, 0} &&
-                                              kelvor::platform::file_identity(input) == target))) {
-      complain(input, "the picture " + shown_name(picture) + " would replace it");
-      return kFailed;
-    }
+  if (const std::string* input = input_replaced_by(picture, files)) {
+    complain(*input, "the picture " + shown_name(picture) + " would replace it");
+    return kFailed;
   }
 
   // Each file read once, into what the picture needs of it.
@@ -111,10 +106,7 @@ int run_plot(const Arguments& arguments) {
   }
   // The picture replaces its file only once it is whole.
   kelvor::platform::ReplacingFile out;
-  if (!out.open(picture)) {
-    complain(picture, kelvor::platform::reason_of(out.error()));
-    return kFailed;
-  }
+  if (!open_output(out, picture)) return kFailed;
   std::string error;
   try {
     if (!draw_picture(sweeps, options, format, out, error)) {
@@ -125,11 +117,7 @@ int run_plot(const Arguments& arguments) {
     say_out_of_memory(picture);
     return kFailed;
   }
-  if (!out.commit()) {
-    complain(picture, kelvor::platform::reason_of(out.error()));
-    return kFailed;
-  }
-  return kSuccess;
+  return commit_output(out, picture) ? kSuccess : kFailed;
 }
 
 constexpr Option kOptions[] = {

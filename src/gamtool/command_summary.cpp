@@ -22,7 +22,7 @@ int run_summary(const Arguments& arguments) {
     if (f == "json") {
       json = true;
     } else if (f != "text") {
-      return arguments.usage_error("-f wants text or json, not '" + shown_name(f) + "'");
+      return arguments.value_error("-f", "text or json", f);
     }
   }
   double limit = 2;
@@ -31,8 +31,7 @@ int run_summary(const Arguments& arguments) {
     char* end = nullptr;
     limit = std::strtod(v.c_str(), &end);
     if (*end != '\0' || !std::isfinite(limit) || !(limit >= 1))
-      return arguments.usage_error("--vswr wants a number of 1 or more, not '" + shown_name(v) +
-                                   "'");
+      return arguments.value_error("--vswr", "a number of 1 or more", v);
   }
   int status = kSuccess;
   std::size_t shown = 0;

@@ -30,8 +30,7 @@ int run_table(const Arguments& arguments) {
     char* end = nullptr;
     const unsigned long n = std::strtoul(jobs.c_str(), &end, 10);
     if (*end != '\0' || jobs[0] < '0' || jobs[0] > '9' || n == 0 || n > kMostJobs) {
-      return arguments.usage_error("-j wants a number from 1 to 1024, not '" + shown_name(jobs) +
-                                   "'");
+      return arguments.value_error("-j", "a number from 1 to " + std::to_string(kMostJobs), jobs);
     }
     threads = static_cast<unsigned>(n);
   }

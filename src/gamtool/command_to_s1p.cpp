@@ -19,16 +19,13 @@ int run_to_s1p(const Arguments& arguments) {
   const std::string& input = arguments.files()[0];
   TouchstoneLayout layout;
   if (arguments.has("format") && !format_of_word(arguments.value("format"), layout.format)) {
-    return arguments.usage_error("--format wants MA, DB or RI, not '" +
-                                 shown_name(arguments.value("format")) + "'");
+    return arguments.value_error("--format", "MA, DB or RI", arguments.value("format"));
   }
   if (arguments.has("unit") && !unit_of_word(arguments.value("unit"), layout.unit)) {
-    return arguments.usage_error("--unit wants HZ, KHZ, MHZ or GHZ, not '" +
-                                 shown_name(arguments.value("unit")) + "'");
+    return arguments.value_error("--unit", "HZ, KHZ, MHZ or GHZ", arguments.value("unit"));
   }
   if (arguments.has("version") && !version_of_word(arguments.value("version"), layout.version)) {
-    return arguments.usage_error("--version wants 1.1 or 2.0, not '" +
-                                 shown_name(arguments.value("version")) + "'");
+    return arguments.value_error("--version", "1.1 or 2.0", arguments.value("version"));
   }
   if (layout.version == TouchstoneVersion::k2_0 && input == "-") {
     return arguments.usage_error(
@@ -36,10 +33,7 @@ int run_to_s1p(const Arguments& arguments) {
         "name a file, not standard input");
   }
   kelvor::platform::ReplacingFile out;
-  if (!out.open(output)) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
+  if (!open_output(out, output)) return kFailed;
   const TouchstoneOfGam run = write_touchstone_of_gam(input, base_name(input), layout, out);
   if (!run.input_failure.empty()) {
     complain(input, run.input_failure);
@@ -52,15 +46,7 @@ int run_to_s1p(const Arguments& arguments) {
              error_name(run.error));
     return kFailed;
   }
-  if (run.write_error != 0) {
-    complain_of_output(output, run.write_error);
-    return kFailed;
-  }
-  if (!out.commit()) {
-    complain_of_output(output, out.error());
-    return kFailed;
-  }
-  return kSuccess;
+  return commit_output(out, output, run.write_error) ? kSuccess : kFailed;
 }
 
 constexpr Option kOptions[] = {

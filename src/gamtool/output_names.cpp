@@ -1,5 +1,7 @@
 #include "gamtool/output_names.h"
 
+#include "platform/host_files.h"
+
 namespace gamtool {
 
 std::string without_suffix(const std::string& path) {
@@ -27,6 +29,19 @@ std::string output_for(const std::string& input, const std::string& chosen_outpu
     return in_folder + base_name(without_suffix(input)) + suffix;
   }
   return without_suffix(input) + suffix;
+}
+
+const std::string* input_replaced_by(const std::string& output,
+                                     const std::vector<std::string>& inputs) {
+  if (output == "-") return nullptr;
+  namespace platform = kelvor::platform;
+  const platform::FileIdentity target = platform::file_identity(output);
+  for (const std::string& input : inputs) {
+    if (input == output ||
+        (target != platform::FileIdentity{0, 0} && platform::file_identity(input) == target))
+      return &input;
+  }
+  return nullptr;
 }
 
 }  // namespace gamtool

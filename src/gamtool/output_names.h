@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace gamtool {
 
@@ -18,5 +19,11 @@ std::string base_name(const std::string& path);
 // else beside the input, as NAME plus the suffix.
 std::string output_for(const std::string& input, const std::string& chosen_output,
                        const std::string& folder, const char* suffix);
+
+// The first of the inputs that the output would replace: one of the same
+// path, or the same file by another path; nullptr when there is none, and
+// for standard output.
+const std::string* input_replaced_by(const std::string& output,
+                                     const std::vector<std::string>& inputs);
 
 }  // namespace gamtool

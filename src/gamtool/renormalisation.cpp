@@ -1,10 +1,13 @@
 #include "gamtool/renormalisation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gamtool {
 
 namespace {
+
+bool is_finite(Complex v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
 // Solves a x = e_n by Gaussian elimination with partial pivoting; false
 // where a is singular.
@@ -34,10 +37,7 @@ bool solve_unit(PortMatrix a, unsigned n, std::vector<Complex>& x) {
     for (unsigned j = row + 1; j < size; ++j) sum -= a.at(row, j) * x[j];
     x[row] = sum / a.at(row, row);
   }
-  for (const Complex& v : x) {
-    if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return false;
-  }
-  return true;
+  return std::all_of(x.begin(), x.end(), is_finite);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ bool referred_to(Complex s, Complex from, double to, Complex& out) {
   const Complex denominator = s * from + std::conj(from) + to * (1.0 - s);
   if (denominator == 0.0) return false;
   out = numerator / denominator;
-  return std::isfinite(out.real()) && std::isfinite(out.imag());
+  return is_finite(out);
 }
 
 bool reflection_of_impedances(const PortMatrix& z, const std::vector<double>& references,
@@ -58,7 +58,7 @@ bool reflection_of_impedances(const PortMatrix& z, const std::vector<double>& re
   const double g = references[n];
   if (z.ports == 1) {
     out = (z.at(0, 0) - g) / (z.at(0, 0) + g);
-    return std::isfinite(out.real()) && std::isfinite(out.imag());
+    return is_finite(out);
   }
   // S_nn = e_n' (Z - G) x with (Z + G) x = e_n, which is 1 - 2 g_n x_n.
   PortMatrix sum = z;
@@ -74,7 +74,7 @@ bool reflection_of_admittances(const PortMatrix& y, const std::vector<double>& r
   if (y.ports == 1) {
     const Complex gy = references[0] * y.at(0, 0);
     out = (1.0 - gy) / (1.0 + gy);
-    return std::isfinite(out.real()) && std::isfinite(out.imag());
+    return is_finite(out);
   }
   // S_nn = e_n' (I - G Y) x with (I + G Y) x = e_n, which is 2 x_n - 1.
   PortMatrix sum = y;

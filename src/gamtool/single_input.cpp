@@ -2,7 +2,6 @@
 
 #include "gamtool/messages.h"
 #include "gamtool/output_names.h"
-#include "platform/host_files.h"
 
 namespace gamtool {
 
@@ -15,9 +14,7 @@ bool single_input(const Arguments& arguments, const char* suffix, std::string& o
   }
   const std::string& input = arguments.files()[0];
   output = output_for(input, arguments.value("output"), {}, suffix);
-  const kelvor::platform::FileIdentity id = kelvor::platform::file_identity(input);
-  if (output != "-" && (output == input || (id != kelvor::platform::FileIdentity{0, 0} &&
-                                            kelvor::platform::file_identity(output) == id))) {
+  if (input_replaced_by(output, arguments.files()) != nullptr) {
     complain(input, "the output " + shown_name(output) + " would replace its input");
     status = kFailed;
     return false;

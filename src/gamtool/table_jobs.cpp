@@ -26,8 +26,8 @@ void fail(TableJob& job, const std::string& name, const std::string& what) {
 // A failed write of the job's table, said as complain_of_output says it.
 void fail_output(TableJob& job, int error) {
   job.failed = true;
-  if (output_failure_is_said(job.output, error))
-    job.messages.push_back(complaint(output_name(job.output), platform::reason_of(error)));
+  if (std::string c = output_complaint(job.output, error); !c.empty())
+    job.messages.push_back(std::move(c));
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 
 namespace gamtool {
 
-unsigned run_tasks(std::size_t count, unsigned threads,
-                   const std::function<void(std::size_t)>& task) {
+void run_tasks(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) task(i);
@@ -26,7 +25,6 @@ unsigned run_tasks(std::size_t count, unsigned threads,
   }
   work();
   for (std::thread& t : helpers) t.join();
-  return static_cast<unsigned>(helpers.size() + 1);
 }
 
 }  // namespace gamtool

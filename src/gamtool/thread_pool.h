@@ -9,10 +9,8 @@
 namespace gamtool {
 
 // Runs task(i) once for each i below count, on at most `threads` threads,
-// the calling one included; returns once every task has run.  Returns the
-// number of threads that took part (from 1).  A helper the system refuses
-// (std::system_error, or no memory for it) is done without.
-unsigned run_tasks(std::size_t count, unsigned threads,
-                   const std::function<void(std::size_t)>& task);
+// the calling one included; returns once every task has run.  A helper the
+// system refuses (std::system_error, or no memory for it) is done without.
+void run_tasks(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task);
 
 }  // namespace gamtool

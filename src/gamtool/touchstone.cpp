@@ -60,6 +60,13 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// An impedance in ohms for a message, to 6 digits.
+std::string short_text(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
 // The number of ports a name's suffix ".sNp" gives; 0 for any other name.
 unsigned ports_of_name(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -88,7 +95,6 @@ std::string port_choice(unsigned ports) {
 }
 
 enum class Parameter { kS, kY, kZ };
-enum class Format { kMA, kDB, kRI };
 enum class Layout { kFull, kLower, kUpper };
 
 // A number of a point: its double and its single, each the nearest to the
@@ -204,12 +210,7 @@ struct TouchstoneReader::State {
     const std::vector<std::string_view> tokens = tokens_of(line);
     if (port_impedance_wanted_ > 0) {
       // A port impedance of many ports goes on over the comment lines after it.
-      if (!tokens.empty() || !has_comment) {
-        line_ = port_impedance_line_;
-        return fail("the Port Impedance comment has " +
-                    std::to_string(port_impedance_values_.size()) + " of its " +
-                    std::to_string(port_impedance_wanted_) + " numbers");
-      }
+      if (!tokens.empty() || !has_comment) return port_impedance_cut_short();
       return port_impedance_numbers(comment);
     }
     // A comment after the data of a line is about that data.
@@ -226,10 +227,7 @@ struct TouchstoneReader::State {
     if (ended_) return fail("data after [End]");
     if (references_wanted_ > 0 && tokens[0][0] != '#' && tokens[0][0] != '[')
       return reference_values(tokens);
-    if (references_wanted_ > 0) {
-      return fail("[Reference] has " + std::to_string(references_.size()) + " of its " +
-                  std::to_string(ports_) + " impedances");
-    }
+    if (references_wanted_ > 0) return references_cut_short();
     if (tokens[0][0] == '#') return option_line(line);
     if (tokens[0][0] == '[') return keyword(line);
     return data(tokens);
@@ -276,6 +274,14 @@ struct TouchstoneReader::State {
     return true;
   }
 
+  // A Port Impedance comment that ends before its last number, said at its
+  // first line.
+  bool port_impedance_cut_short() {
+    line_ = port_impedance_line_;
+    return fail("the Port Impedance comment has " + std::to_string(port_impedance_values_.size()) +
+                " of its " + std::to_string(port_impedance_wanted_) + " numbers");
+  }
+
   // ---- the option line and the keywords ---------------------------------
 
   bool option_line(std::string_view line) {
@@ -294,14 +300,9 @@ struct TouchstoneReader::State {
     const std::vector<std::string_view> tokens = tokens_of(line);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const std::string t = upper(tokens[i]);
-      if (t == "HZ") {
-        unit_places_ = -6;
-      } else if (t == "KHZ") {
-        unit_places_ = -3;
-      } else if (t == "MHZ") {
-        unit_places_ = 0;
-      } else if (t == "GHZ") {
-        unit_places_ = 3;
+      if (format_of_word(t, format_)) continue;
+      if (FrequencyUnit unit{}; unit_of_word(t, unit)) {
+        unit_places_ = places_to_mhz(unit);
       } else if (t == "S") {
         parameter_ = Parameter::kS;
       } else if (t == "Y") {
@@ -310,12 +311,6 @@ struct TouchstoneReader::State {
         parameter_ = Parameter::kZ;
       } else if (t == "H" || t == "G") {
         return fail(t + " parameters: gamtool reads S, Y and Z");
-      } else if (t == "MA") {
-        format_ = Format::kMA;
-      } else if (t == "DB") {
-        format_ = Format::kDB;
-      } else if (t == "RI") {
-        format_ = Format::kRI;
       } else if (t == "R") {
         if (i + 1 == tokens.size()) return fail("the option R wants a number");
         if (!is_decimal_number(tokens[i + 1]))
@@ -433,6 +428,12 @@ struct TouchstoneReader::State {
     return true;
   }
 
+  // A [Reference] that ends before the impedance of every port.
+  bool references_cut_short() {
+    return fail("[Reference] has " + std::to_string(references_.size()) + " of its " +
+                std::to_string(ports_) + " impedances");
+  }
+
   // The port count is known: the port asked for must be one of them.
   bool set_ports(unsigned ports) {
     ports_ = ports;
@@ -532,9 +533,9 @@ struct TouchstoneReader::State {
     const double a = pending_[1 + 2 * k].value, b = pending_[2 + 2 * k].value;
     constexpr double kRadian = std::numbers::pi / 180;
     switch (format_) {
-      case Format::kMA: return std::polar(a, b * kRadian);
-      case Format::kDB: return std::polar(std::pow(10.0, a / 20), b * kRadian);
-      case Format::kRI: break;
+      case TouchstoneFormat::kMA: return std::polar(a, b * kRadian);
+      case TouchstoneFormat::kDB: return std::polar(std::pow(10.0, a / 20), b * kRadian);
+      case TouchstoneFormat::kRI: break;
     }
     return {a, b};
   }
@@ -580,16 +581,18 @@ struct TouchstoneReader::State {
       const Number& b = pending_[2 + 2 * diagonal];
       switch (format_) {
         // Values taken over as they are: the single nearest to their text.
-        case Format::kMA:
+        case TouchstoneFormat::kMA:
           point.magnitude = a.single;
           point.angle_degrees = b.single;
           break;
-        case Format::kDB:
+        case TouchstoneFormat::kDB:
           // The magnitude in doubles, rounded once.
           point.magnitude = static_cast<float>(std::pow(10.0, a.value / 20));
           point.angle_degrees = b.single;
           break;
-        case Format::kRI: polar_singles(point.s, point.magnitude, point.angle_degrees); break;
+        case TouchstoneFormat::kRI:
+          polar_singles(point.s, point.magnitude, point.angle_degrees);
+          break;
       }
     } else {
       PortMatrix matrix{ports_, std::vector<Complex>(std::size_t{ports_} * ports_)};
@@ -673,25 +676,11 @@ struct TouchstoneReader::State {
     return true;
   }
 
-  static std::string short_text(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    return buffer;
-  }
-
   // ---- the end ----------------------------------------------------------
 
   bool end_of_file() {
-    if (port_impedance_wanted_ > 0) {
-      line_ = port_impedance_line_;
-      return fail("the Port Impedance comment has " +
-                  std::to_string(port_impedance_values_.size()) + " of its " +
-                  std::to_string(port_impedance_wanted_) + " numbers");
-    }
-    if (references_wanted_ > 0) {
-      return fail("[Reference] has " + std::to_string(references_.size()) + " of its " +
-                  std::to_string(ports_) + " impedances");
-    }
+    if (port_impedance_wanted_ > 0) return port_impedance_cut_short();
+    if (references_wanted_ > 0) return references_cut_short();
     if (version2_ && !in_network_data_ && !ended_ && first_data_line_ == 0)
       return fail("no [Network Data] in a Touchstone 2.0 file");
     if (!pending_.empty()) return incomplete_point();
@@ -714,9 +703,9 @@ struct TouchstoneReader::State {
   bool after_carriage_return_ = false;
 
   // The option line, and the keywords of 2.0.
-  int unit_places_ = 3;  // GHz: MHz times 10^3
+  int unit_places_ = places_to_mhz(FrequencyUnit::kGHz);  // the default unit's
   Parameter parameter_ = Parameter::kS;
-  Format format_ = Format::kMA;
+  TouchstoneFormat format_ = TouchstoneFormat::kMA;
   double resistance_ = 50;
   std::size_t option_line_ = 0, first_data_line_ = 0;
   bool version_seen_ = false, version2_ = false;
@@ -738,6 +727,58 @@ struct TouchstoneReader::State {
   std::size_t port_impedance_line_ = 0, port_impedance_wanted_ = 0;
   std::vector<double> port_impedance_values_;
 };
+
+std::string_view format_word(TouchstoneFormat format) {
+  switch (format) {
+    case TouchstoneFormat::kMA: return "MA";
+    case TouchstoneFormat::kDB: return "DB";
+    case TouchstoneFormat::kRI: return "RI";
+  }
+  return "MA";
+}
+
+std::string_view unit_word(FrequencyUnit unit) {
+  switch (unit) {
+    case FrequencyUnit::kHz: return "HZ";
+    case FrequencyUnit::kKHz: return "KHZ";
+    case FrequencyUnit::kMHz: return "MHZ";
+    case FrequencyUnit::kGHz: return "GHZ";
+  }
+  return "MHZ";
+}
+
+bool format_of_word(std::string_view word, TouchstoneFormat& format) {
+  const std::string w = upper(word);
+  for (TouchstoneFormat f : {TouchstoneFormat::kMA, TouchstoneFormat::kDB, TouchstoneFormat::kRI}) {
+    if (w == format_word(f)) {
+      format = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool unit_of_word(std::string_view word, FrequencyUnit& unit) {
+  const std::string w = upper(word);
+  for (FrequencyUnit u :
+       {FrequencyUnit::kHz, FrequencyUnit::kKHz, FrequencyUnit::kMHz, FrequencyUnit::kGHz}) {
+    if (w == unit_word(u)) {
+      unit = u;
+      return true;
+    }
+  }
+  return false;
+}
+
+int places_to_mhz(FrequencyUnit unit) {
+  switch (unit) {
+    case FrequencyUnit::kHz: return -6;
+    case FrequencyUnit::kKHz: return -3;
+    case FrequencyUnit::kMHz: return 0;
+    case FrequencyUnit::kGHz: return 3;
+  }
+  return 0;
+}
 
 TouchstoneReader::TouchstoneReader(const TouchstoneRequest& request)
     : state_(std::make_unique<State>(request)) {}
@@ -785,10 +826,9 @@ bool parse_touchstone(std::string_view text, OnePort& port, TouchstoneError& err
 
 std::string renormalisation_note(const TouchstoneReading& reading, float reference_ohms) {
   if (!reading.port_impedances || !reading.renormalised) return {};
-  char range[96];
-  std::snprintf(range, sizeof range,
-                reading.lowest_port_ohms == reading.highest_port_ohms ? "%.6g" : "%.6g to %.6g",
-                reading.lowest_port_ohms, reading.highest_port_ohms);
+  std::string range = short_text(reading.lowest_port_ohms);
+  if (reading.highest_port_ohms != reading.lowest_port_ohms)
+    range += " to " + short_text(reading.highest_port_ohms);
   return std::string("S renormalised from the port impedance of each point (") +
          (reading.complex_port_impedances ? "complex, real parts " : "") + range + " ohms) to " +
          shortest_single_text(reference_ohms) + " ohms" +
@@ -796,9 +836,13 @@ std::string renormalisation_note(const TouchstoneReading& reading, float referen
 }
 
 std::string gam_text(const OnePort& port) {
-  std::string out = shortest_single_text(port.reference_ohms) + "\r\n";
+  std::string out = gam_reference_line(port.reference_ohms);
   for (const ReflectionPoint& p : port.points) out += gam_record_line(p);
   return out;
+}
+
+std::string gam_reference_line(float reference_ohms) {
+  return shortest_single_text(reference_ohms) + "\r\n";
 }
 
 std::string gam_record_line(const ReflectionPoint& p) {

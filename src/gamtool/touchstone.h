@@ -34,6 +34,20 @@
 
 namespace gamtool {
 
+// The option line's words for the format of the pairs of numbers and the
+// unit of the frequencies, which a reader takes in any case.
+enum class TouchstoneFormat { kMA, kDB, kRI };
+enum class FrequencyUnit { kHz, kKHz, kMHz, kGHz };
+
+// Their spellings, "MA", "GHZ", and back; false for a text that is none.
+std::string_view format_word(TouchstoneFormat format);
+std::string_view unit_word(FrequencyUnit unit);
+bool format_of_word(std::string_view word, TouchstoneFormat& format);
+bool unit_of_word(std::string_view word, FrequencyUnit& unit);
+// The powers of ten that take a frequency in the unit to one in MHz: 3 for
+// GHZ, -6 for HZ.
+int places_to_mhz(FrequencyUnit unit);
+
 // One reflection record as a .GAM file holds it.
 struct ReflectionPoint {
   float frequency_mhz;
@@ -136,7 +150,9 @@ std::string renormalisation_note(const TouchstoneReading& reading, float referen
 // A .GAM file of the points, CR LF line ends, that kelvor reads back to the
 // very same singles: "z0", then "frequency,magnitude,angle" per point.
 std::string gam_text(const OnePort& port);
-// One record's line of it: "frequency,magnitude,angle" and CR LF.
+// Its first line, the reference impedance and CR LF; and one record's line:
+// "frequency,magnitude,angle" and CR LF.
+std::string gam_reference_line(float reference_ohms);
 std::string gam_record_line(const ReflectionPoint& point);
 
 }  // namespace gamtool

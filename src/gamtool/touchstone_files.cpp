@@ -1,47 +1,17 @@
 #include "gamtool/touchstone_files.h"
 
-#include <cstring>
 #include <memory>
 
 #include "errors/run_error.h"
+#include "gamtool/buffered_output.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/gam_warnings.h"
-#include "gamtool/shortest_text.h"
 
 namespace gamtool {
 
 namespace {
 
 constexpr std::size_t kBlock = 65536;
-
-// Text to an output in pieces of 64 KiB; false once a write has failed.
-class BufferedOut {
- public:
-  explicit BufferedOut(kelvor::platform::ReplacingFile& out) : out_(out) {}
-  bool append(std::string_view text) {
-    if (failed_) return false;
-    if (used_ + text.size() > sizeof buffer_ && !flush()) return false;
-    if (text.size() > sizeof buffer_) {
-      failed_ = !out_.write(text.data(), text.size());
-      return !failed_;
-    }
-    std::memcpy(buffer_ + used_, text.data(), text.size());
-    used_ += text.size();
-    return true;
-  }
-  bool flush() {
-    if (!failed_ && used_ != 0) failed_ = !out_.write(buffer_, used_);
-    used_ = 0;
-    return !failed_;
-  }
-  int error() const { return out_.error(); }
-
- private:
-  kelvor::platform::ReplacingFile& out_;
-  bool failed_ = false;
-  std::size_t used_ = 0;
-  char buffer_[kBlock];
-};
 
 // An input of the host, closed at the end of its life.
 class HostReading {
@@ -61,7 +31,6 @@ class HostReading {
     if (n < 0) reason = kelvor::platform::reason_of(error);
     return n;
   }
-  bool standard() const { return input_.standard; }
 
  private:
   kelvor::platform::HostInput input_;
@@ -92,7 +61,7 @@ GamOfTouchstone write_gam_of_touchstone(const std::string& input, const Touchsto
   HostReading in(input);
   if (!in.opened(run.input_failure)) return run;
   TouchstoneReader reader(request);
-  auto file = std::make_unique<BufferedOut>(out);
+  BufferedOutput file(out);
   std::unique_ptr<RecordWarnings> warnings;
   std::vector<TouchstonePoint> points;
   // The points given so far to the .GAM file, its reference first.
@@ -102,11 +71,13 @@ GamOfTouchstone write_gam_of_touchstone(const std::string& input, const Touchsto
       if (!warnings) {
         run.reference_ohms = reader.reference_ohms();
         warnings = std::make_unique<RecordWarnings>(run.reference_ohms);
-        if (!file->append(shortest_single_text(run.reference_ohms) + "\r\n")) return false;
+        file.append(gam_reference_line(run.reference_ohms));
+        if (file.error() != 0) return false;
       }
       warnings->add(p.record, p.exact_frequency_mhz);
       ++run.records;
-      if (!file->append(gam_record_line(p.record))) return false;
+      file.append(gam_record_line(p.record));
+      if (file.error() != 0) return false;
     }
     return true;
   };
@@ -118,7 +89,7 @@ GamOfTouchstone write_gam_of_touchstone(const std::string& input, const Touchsto
     read = n == 0 ? reader.finish() : reader.take(std::string_view(block.get(), n));
     if (!read) break;
     if (!write_points()) {
-      run.write_error = file->error();
+      run.write_error = file.error();
       return run;
     }
     if (n == 0) break;
@@ -129,8 +100,8 @@ GamOfTouchstone write_gam_of_touchstone(const std::string& input, const Touchsto
     run.error = reader.error();
     return run;
   }
-  if (!file->flush()) {
-    run.write_error = file->error();
+  if (!file.write()) {
+    run.write_error = file.error();
     return run;
   }
   if (warnings) run.warnings = warnings->warnings();
@@ -183,20 +154,23 @@ TouchstoneOfGam write_touchstone_of_gam(const std::string& input, std::string_vi
     return true;
   };
   if (layout.version == TouchstoneVersion::k2_0 && !read_records(counted)) return failed();
-  auto file = std::make_unique<BufferedOut>(out);
+  BufferedOutput file(out);
   const bool read = read_records([&](const GamRecord* r, float z0) {
-    if (r == nullptr) return file->append(touchstone_head(z0, source, layout, count));
-    ++run.records;
-    return file->append(
-        touchstone_line({r->frequency(), r->magnitude(), r->angle_degrees()}, layout));
+    if (r == nullptr) {
+      file.append(touchstone_head(z0, source, layout, count));
+    } else {
+      ++run.records;
+      file.append(touchstone_line({r->frequency(), r->magnitude(), r->angle_degrees()}, layout));
+    }
+    return file.error() == 0;
   });
   if (!read && run.error == 0 && run.input_failure.empty()) {
-    run.write_error = file->error();
+    run.write_error = file.error();
     return run;
   }
   if (!read) return failed();
-  if (!file->append(touchstone_tail(run.records, layout)) || !file->flush())
-    run.write_error = file->error();
+  file.append(touchstone_tail(run.records, layout));
+  if (!file.write()) run.write_error = file.error();
   return run;
 }
 

@@ -17,14 +17,6 @@ namespace {
 // A magnitude of 0 in dB: 10^(-1000/20) is far below the least single.
 constexpr std::string_view kZeroDecibels = "-1000";
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
-
 // value with `digits` significant digits, in the shorter of the plain and
 // the scientific text.
 std::string digits_text(double value, int digits) {
@@ -141,23 +133,13 @@ void real_imaginary_texts(float magnitude, float angle, std::string& re, std::st
   re = digits_text(x, 17), im = digits_text(y, 17);
 }
 
-// Powers of ten from MHz to the unit.
-int places_of(FrequencyUnit unit) {
-  switch (unit) {
-    case FrequencyUnit::kHz: return 6;
-    case FrequencyUnit::kKHz: return 3;
-    case FrequencyUnit::kMHz: return 0;
-    case FrequencyUnit::kGHz: return -3;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string touchstone_line(const ReflectionPoint& p, const TouchstoneLayout& layout) {
   // The frequency's shortest text moved by the unit's power of ten: the
   // reading moves it back exactly.
-  std::string line = decimal_shifted(shortest_single_text(p.frequency_mhz), places_of(layout.unit));
+  std::string line =
+      decimal_shifted(shortest_single_text(p.frequency_mhz), -places_to_mhz(layout.unit));
   line += ' ';
   switch (layout.format) {
     case TouchstoneFormat::kMA:
@@ -177,46 +159,6 @@ std::string touchstone_line(const ReflectionPoint& p, const TouchstoneLayout& la
     }
   }
   return line + "\n";
-}
-
-std::string_view format_word(TouchstoneFormat format) {
-  switch (format) {
-    case TouchstoneFormat::kMA: return "MA";
-    case TouchstoneFormat::kDB: return "DB";
-    case TouchstoneFormat::kRI: return "RI";
-  }
-  return "MA";
-}
-
-std::string_view unit_word(FrequencyUnit unit) {
-  switch (unit) {
-    case FrequencyUnit::kHz: return "HZ";
-    case FrequencyUnit::kKHz: return "KHZ";
-    case FrequencyUnit::kMHz: return "MHZ";
-    case FrequencyUnit::kGHz: return "GHZ";
-  }
-  return "MHZ";
-}
-
-bool format_of_word(std::string_view word, TouchstoneFormat& format) {
-  for (TouchstoneFormat f : {TouchstoneFormat::kMA, TouchstoneFormat::kDB, TouchstoneFormat::kRI}) {
-    if (upper(word) == format_word(f)) {
-      format = f;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool unit_of_word(std::string_view word, FrequencyUnit& unit) {
-  for (FrequencyUnit u :
-       {FrequencyUnit::kHz, FrequencyUnit::kKHz, FrequencyUnit::kMHz, FrequencyUnit::kGHz}) {
-    if (upper(word) == unit_word(u)) {
-      unit = u;
-      return true;
-    }
-  }
-  return false;
 }
 
 bool version_of_word(std::string_view word, TouchstoneVersion& version) {

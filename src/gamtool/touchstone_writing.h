@@ -16,8 +16,6 @@
 
 namespace gamtool {
 
-enum class TouchstoneFormat { kMA, kDB, kRI };
-enum class FrequencyUnit { kHz, kKHz, kMHz, kGHz };
 enum class TouchstoneVersion { k1_1, k2_0 };
 
 struct TouchstoneLayout {
@@ -44,12 +42,8 @@ std::string touchstone_line(const ReflectionPoint& point, const TouchstoneLayout
 // The tail: a comment line with the count of points, and [End] in 2.0.
 std::string touchstone_tail(std::size_t points, const TouchstoneLayout& layout);
 
-// The spellings of the option line's words, "MA", "GHZ", and back; false
-// for a text that is none.
-std::string_view format_word(TouchstoneFormat format);
-std::string_view unit_word(FrequencyUnit unit);
-bool format_of_word(std::string_view word, TouchstoneFormat& format);
-bool unit_of_word(std::string_view word, FrequencyUnit& unit);
+// The version of --version, "1.1" or "2.0" ("1" and "2" too); false for a
+// text that is neither.
 bool version_of_word(std::string_view word, TouchstoneVersion& version);
 
 }  // namespace gamtool

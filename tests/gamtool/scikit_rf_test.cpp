@@ -17,14 +17,6 @@
 namespace gamtool::test {
 namespace {
 
-// The Python that has scikit-rf: Debian's lives in the system's Python.
-std::string python_with_scikit_rf() {
-  for (const char* p : {"/usr/bin/python3", "python3"}) {
-    if (std::system((std::string(p) + " -c 'import skrf' >/dev/null 2>&1").c_str()) == 0) return p;
-  }
-  return {};
-}
-
 // Runs a command in the folder; its standard output and error.
 int run_in(const StartFolder& dir, const std::string& command, std::string& out) {
   const int status =

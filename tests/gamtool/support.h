@@ -1,11 +1,14 @@
 // Helpers of gamtool's tests: the arithmetic kind of the run, kelvor driven
-// through its two questions, and the gamtool binary with its streams.
+// through its two questions, the gamtool binary with its streams, the bits
+// of a single, and the Python of scikit-rf.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -124,6 +127,22 @@ inline ToolResult run_gamtool(const std::filesystem::path& cwd,
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return r;
+}
+
+// The Python that has scikit-rf, or an empty text: Debian's lives in the
+// system's Python.
+inline std::string python_with_scikit_rf() {
+  for (const char* p : {"/usr/bin/python3", "python3"}) {
+    if (std::system((std::string(p) + " -c 'import skrf' >/dev/null 2>&1").c_str()) == 0) return p;
+  }
+  return {};
+}
+
+// The bits of a single in hex, for comparing singles exactly.
+inline std::string hex(float f) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%08X", std::bit_cast<std::uint32_t>(f));
+  return b;
 }
 
 // Visible bytes for a failure message.

@@ -20,12 +20,6 @@
 namespace gamtool::test {
 namespace {
 
-std::string hex(float f) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%08X", std::bit_cast<std::uint32_t>(f));
-  return b;
-}
-
 TEST(ShortestText, ReadsBackToTheSameSingleInBothReaders) {
   use_arithmetic_of_the_run();
   struct Case {
@@ -64,14 +58,25 @@ struct ParseCase {
   std::vector<ReflectionPoint> points;
 };
 
-void expect_points(const OnePort& port, const ParseCase& c) {
-  EXPECT_EQ(hex(port.reference_ohms), hex(c.reference));
-  ASSERT_EQ(port.points.size(), c.points.size());
-  for (std::size_t i = 0; i < c.points.size(); ++i) {
-    EXPECT_EQ(hex(port.points[i].frequency_mhz), hex(c.points[i].frequency_mhz)) << i;
-    EXPECT_EQ(hex(port.points[i].magnitude), hex(c.points[i].magnitude)) << i;
-    EXPECT_EQ(hex(port.points[i].angle_degrees), hex(c.points[i].angle_degrees)) << i;
+// The points bit for bit.
+void expect_same_points(const std::vector<ReflectionPoint>& got,
+                        const std::vector<ReflectionPoint>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(hex(got[i].frequency_mhz), hex(want[i].frequency_mhz)) << i;
+    EXPECT_EQ(hex(got[i].magnitude), hex(want[i].magnitude)) << i;
+    EXPECT_EQ(hex(got[i].angle_degrees), hex(want[i].angle_degrees)) << i;
   }
+}
+
+// The file read as a one-port file gives the case's reference and points.
+void expect_parses(const ParseCase& c) {
+  SCOPED_TRACE(c.name);
+  OnePort port;
+  TouchstoneError error;
+  ASSERT_TRUE(parse_touchstone(c.file, port, error)) << error.line << ": " << error.what;
+  EXPECT_EQ(hex(port.reference_ohms), hex(c.reference));
+  expect_same_points(port.points, c.points);
 }
 
 TEST(Touchstone, EveryUnitFormatAndParameter) {
@@ -105,13 +110,7 @@ TEST(Touchstone, EveryUnitFormatAndParameter) {
        25,
        {{10, std::abs(static_cast<float>((1 - 0.25) / (1 + 0.25))), 0}}},
   };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    OnePort port;
-    TouchstoneError error;
-    ASSERT_TRUE(parse_touchstone(c.file, port, error)) << error.line << ": " << error.what;
-    expect_points(port, c);
-  }
+  for (const ParseCase& c : cases) expect_parses(c);
 }
 
 // Every way a line may end gives the same points; a byte order mark is no
@@ -147,13 +146,7 @@ TEST(Touchstone, LineEndsByteOrderMarkAndValuesOnLaterLines) {
        75,
        {{10, 0.5f, 0}}},
   };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    OnePort port;
-    TouchstoneError error;
-    ASSERT_TRUE(parse_touchstone(c.file, port, error)) << error.line << ": " << error.what;
-    expect_points(port, c);
-  }
+  for (const ParseCase& c : cases) expect_parses(c);
   // The lines are counted by the same rule.
   OnePort port;
   TouchstoneError error;
@@ -222,6 +215,8 @@ TEST(Touchstone, MalformedFilesAreErrorsWithTheirLine) {
       {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 2\n[Reference] 50\n[Number of Frequencies] "
        "1\n",
        5, "[Reference] has 1 of its 2 impedances", "", 1},
+      {"[Version] 2.0\n# MHZ S MA\n[Number of Ports] 2\n[Reference] 50\n", 4,
+       "[Reference] has 1 of its 2 impedances", "", 1},
       // Texts of the file in a message are escaped.
       {"# MHZ S MA\n1 0.5 \x1B[2J\n", 2, "malformed number '\\x1B[2J'"},
       {std::string("# MHZ S MA\n1 0.5 3\0\n", 20), 2, "malformed number '3\\x00'"},
@@ -237,6 +232,11 @@ TEST(Touchstone, MalformedFilesAreErrorsWithTheirLine) {
        "a Port Impedance comment where the points before have none"},
       {"# GHZ S MA\n! Port Impedance 50 0\n1 0.1 0\n", 2, "a Port Impedance comment before"},
       {"# GHZ Z MA\n1 0.1 0\n! Port Impedance 50 0\n", 2, "with Z or Y parameters"},
+      // A port impedance of two ports cut short, by the next point or by the end.
+      {"# GHZ S MA\n" + two_port_line + "! Port Impedance 50 0\n" + two_port_line, 3,
+       "the Port Impedance comment has 2 of its 4 numbers", "a.s2p", 1},
+      {"# GHZ S MA\n" + two_port_line + "! Port Impedance 50 0\n!\n", 3,
+       "the Port Impedance comment has 2 of its 4 numbers", "a.s2p", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(shown(c.file));
@@ -496,12 +496,8 @@ TEST(Touchstone, PiecesOfAnySize) {
         continue;
       }
       EXPECT_EQ(reader.reference_ohms(), whole.reference_ohms);
-      ASSERT_EQ(points.size(), whole.points.size()) << size;
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_EQ(hex(points[i].frequency_mhz), hex(whole.points[i].frequency_mhz));
-        EXPECT_EQ(hex(points[i].magnitude), hex(whole.points[i].magnitude));
-        EXPECT_EQ(hex(points[i].angle_degrees), hex(whole.points[i].angle_degrees));
-      }
+      SCOPED_TRACE(size);
+      expect_same_points(points, whole.points);
     }
   }
 }
@@ -557,13 +553,7 @@ TEST(TouchstoneCommands, ErrorsNameFileAndLineAndWriteNothing) {
 // scikit-rf, where it is installed, reads the .s1p and finds the table's R and
 // X to single precision.
 TEST(TouchstoneCommands, ScikitRfAgreesWithTheTable) {
-  // Debian's python3-scikit-rf lives in the system's Python.
-  std::string python;
-  for (const char* p : {"/usr/bin/python3", "python3"}) {
-    if (python.empty() &&
-        std::system((std::string(p) + " -c 'import skrf' >/dev/null 2>&1").c_str()) == 0)
-      python = p;
-  }
+  const std::string python = python_with_scikit_rf();
   if (python.empty()) GTEST_SKIP() << "scikit-rf is not installed";
   StartFolder dir;
   const std::string input = "50\r\n14,0.5,0\r\n14.1,0.5,90\r\n100,0.2,-45\r\n500,0.9,170\r\n";

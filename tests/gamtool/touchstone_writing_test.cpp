@@ -9,14 +9,10 @@
 #include <cstdint>
 #include <random>
 
+#include "gamtool/support.h"
+
 namespace gamtool::test {
 namespace {
-
-std::string hex(float f) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%08X", std::bit_cast<std::uint32_t>(f));
-  return b;
-}
 
 TEST(TouchstoneWriting, TheFileOfEachLayout) {
   const OnePort port{50, {{14.2f, 0.5f, 90}, {100, 0, 45}}};
