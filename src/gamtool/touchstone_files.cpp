@@ -6,6 +6,7 @@
 #include "gamtool/buffered_output.h"
 #include "gamtool/gam_records.h"
 #include "gamtool/gam_warnings.h"
+#include "platform/files.h"
 
 namespace gamtool {
 
@@ -26,10 +27,11 @@ class HostReading {
     return false;
   }
   long read(char* into, std::size_t size, std::string& reason) {
-    int error = 0;
-    const long n = kelvor::platform::read_host_input(input_, into, size, error);
-    if (n < 0) reason = kelvor::platform::reason_of(error);
-    return n;
+    const kelvor::platform::IoResult r =
+        kelvor::platform::read_block_quietly(input_.handle, into, size, false);
+    if (r.condition == kelvor::platform::Condition::kOk) return static_cast<long>(r.count);
+    reason = kelvor::platform::reason_of(r.error);
+    return -1;
   }
 
  private:

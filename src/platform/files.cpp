@@ -414,8 +414,8 @@ IoResult read_once(int handle, void* buffer, std::size_t size, bool char_device,
       if (act_on_signals) check_pending_signal();
       continue;
     }
-    if (errno == EISDIR) return {Condition::kDenied, 0};
-    return {io_condition(errno, char_device), 0};
+    if (errno == EISDIR) return {Condition::kDenied, 0, EISDIR};
+    return {io_condition(errno, char_device), 0, errno};
   }
 }
 

@@ -65,8 +65,13 @@ OpenedFile open_device(const char* node, bool for_writing);
 // there (the walk in its place may find no memory, and the file stays).
 void abandon_opening(int handle);
 
+// Sixteen bytes, so that it comes back from a call in registers: the errno
+// lies beside the condition.
 struct IoResult {
+  IoResult() = default;
+  IoResult(Condition c, std::size_t n, int e = 0) : condition(c), error(e), count(n) {}
   Condition condition = Condition::kOk;
+  int error = 0;  // the system's errno of a failed read, for a reason in words
   std::size_t count = 0;
 };
 // A read of up to size bytes; a termination signal noted meanwhile is acted on.

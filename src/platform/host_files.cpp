@@ -40,16 +40,6 @@ void close_host_input(const HostInput& input) {
   if (input.handle >= 0 && !input.standard) ::close(input.handle);
 }
 
-long read_host_input(const HostInput& input, void* into, std::size_t size, int& error) {
-  for (;;) {
-    const ssize_t n = ::read(input.handle, into, size);
-    if (n >= 0) return static_cast<long>(n);
-    if (errno == EINTR) continue;
-    error = errno;
-    return -1;
-  }
-}
-
 FileIdentity file_identity(const std::string& path) {
   struct stat st {};
   if (path == "-" || ::stat(path.c_str(), &st) != 0) return {0, 0};

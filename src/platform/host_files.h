@@ -27,9 +27,8 @@ struct HostInput {
 HostInput open_host_input(const std::string& path);
 // Closes what open_host_input opened (standard input stays open).
 void close_host_input(const HostInput& input);
-// Reads up to size bytes of an input, again where a signal broke the read
-// off: the count, 0 at its end, or -1 with error set to the errno.
-long read_host_input(const HostInput& input, void* into, std::size_t size, int& error);
+// An input is read with read_block_quietly (platform/files.h), whose
+// outcome carries the errno of a failure.
 
 // The device and inode of an existing file, {0, 0} when there is none ("-"
 // included).
