@@ -1,7 +1,6 @@
 // gamtool: kelvor's reading, computation and number text on the command line.
 // The commands and their options are in the table of commands.h; exit codes:
 // 0 success, 1 findings or failed files, 2 usage.
-#include <signal.h>
 
 #include <new>
 
@@ -22,7 +21,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 int main(int argc, char** argv) {
   kelvor::init_floating_point(kelvor::platform::environment());
-  signal(SIGPIPE, SIG_IGN);
+  kelvor::platform::ignore_broken_pipes();
   try {
     return gamtool::run_command_line(argc, argv, gamtool::all_commands());
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +22,8 @@ unsigned usable_processors() {
   const unsigned machine = std::thread::hardware_concurrency();
   return machine == 0 ? 1 : machine;
 }
+
+void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 
 void exit_process(int code) {
   send_console_output();
