@@ -38,7 +38,7 @@ int run_check(const Arguments& arguments) {
         ++shown;
         const char* kind = f.severity == Severity::kNote ? "note: " : "";
         if (!print(name + ":" + std::to_string(f.line) + ": byte " + std::to_string(f.offset) +
-                   ": " + kind + shown_name(f.what) + "\n"))
+                   ": " + kind + f.what + "\n"))
           throw ReportFailed{};
       };
       if (!check_file(file, report, reason)) {
