@@ -11,7 +11,6 @@ namespace gamtool {
 namespace {
 
 constexpr const char* kOhms = " \xCE\xA9";
-constexpr const char* kGamma = "|\xCE\x93|";
 
 // A derived figure or an interpolated frequency, in 4 or 6 significant digits.
 std::string figure(double v, int digits = 4) {

@@ -14,6 +14,9 @@
 
 namespace gamtool {
 
+// |Γ| in the words of a picture.
+inline constexpr const char* kGamma = "|\xCE\x93|";
+
 // "SAMPLE.GAM: 7 records" (the name already made text).
 std::string title_of(std::string_view name, const SweepDigest& digest);
 

@@ -48,7 +48,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr const char* kMinus = "\xE2\x88\x92";
-constexpr const char* kGamma = "|\xCE\x93|";
 constexpr Rgb kInk{50, 50, 50};
 
 std::string tick_text(double v) {
